@@ -1,0 +1,53 @@
+#include "Unit1.h"
+
+#include "platform/SysUtils.h"
+
+using namespace vcl;
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) { ReadLayout(Form1Layout()); }
+
+void TForm1::FormCreate(TObject* /*Sender*/) {
+    FMinValue = 0;
+    FMaxValue = 100;
+    FCurrentValue = 0;
+    FTitle = u"Simulazione Contagiri";
+    FDirection = 1;
+    FValveOpen = false;
+    FValveClose = false;
+    FTankLevel = 0;
+    Timer1->SetInterval(50);
+    Timer1->SetEnabled(false);
+    Panel1->Invalidate();
+    Panel2->Invalidate();
+}
+
+// One sweep step: two units in the current direction, turning at either end of the scale.
+void TForm1::Timer1Timer(TObject* /*Sender*/) {
+    // On overflow the wrapped sum is stored before the error is raised.
+    StoreCheckedAdd(FCurrentValue, FCurrentValue, CheckedMul(FDirection, 2));
+    if (FCurrentValue >= FMaxValue || FCurrentValue <= FMinValue)
+        FDirection = CheckedNeg(FDirection);
+    Panel1->Invalidate();
+}
+
+void TForm1::ButtonContagiriClick(TObject* /*Sender*/) {
+    Timer1->SetEnabled(!Timer1->Enabled());
+    // Read back, so the caption follows the timer even if arming it failed half-way.
+    ButtonContagiri->SetCaption(Timer1->Enabled() ? u"Stop Simulazione" : u"Start Simulazione");
+}
+
+void TForm1::PaintBox1Paint(TObject* /*Sender*/) {}
+
+void TForm1::DrawGauge(TCanvas& /*Canvas*/, const TRect& /*ARect*/) {}
+
+void TForm1::PaintBox2Paint(TObject* /*Sender*/) {}
+
+void TForm1::Timer2Timer(TObject* /*Sender*/) {}
+
+void TForm1::Button2Click(TObject* /*Sender*/) {}
+
+void TForm1::Button3Click(TObject* /*Sender*/) {}
+
+void TForm1::Button4Click(TObject* /*Sender*/) {}

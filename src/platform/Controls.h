@@ -1,0 +1,160 @@
+// Visual controls: the base control, windowed controls, panels, paint boxes and buttons.
+//
+// A control keeps its own state (bounds, font, caption); the toolkit's widget behind a
+// windowed control, its handle, is created later from that state and follows it.
+#pragma once
+
+#include "platform/Components.h"
+#include "platform/Graphics.h"
+
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+namespace vcl {
+
+class TWinControl;
+
+class TControl : public TComponent {
+  public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return FParent; }
+    void SetParent(TWinControl* parent);
+
+    std::int32_t Left() const { return FLeft; }
+    std::int32_t Top() const { return FTop; }
+    std::int32_t Width() const { return FWidth; }
+    std::int32_t Height() const { return FHeight; }
+    void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+    TRect BoundsRect() const;
+    TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
+
+    TFont& Font() { return FFont; }
+    const TFont& Font() const { return FFont; }
+    void SetFont(const TFont& font);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value);
+
+    // Asks for a repaint later from the event loop; nothing happens before the control
+    // (or, for a windowless one, its parent) has a handle.
+    virtual void Invalidate() = 0;
+    // How many repaint requests reached a handle: lets tests see what a handler asked for.
+    std::uint64_t InvalidateRequests() const { return FInvalidateRequests; }
+
+    // Scales by multiplier / divisor, rounding the right and bottom edges rather than the
+    // sizes so that neighbours that touch at 96 DPI still touch.
+    virtual void ChangeScale(std::int32_t multiplier, std::int32_t divisor);
+
+  protected:
+    std::uint64_t FInvalidateRequests = 0;
+    virtual void BoundsChanged() {}
+    virtual void FontChanged() {}
+    virtual void ColorChanged() {}
+
+  private:
+    friend class TWinControl;
+    TWinControl* FParent = nullptr;
+    std::int32_t FLeft = 0;
+    std::int32_t FTop = 0;
+    std::int32_t FWidth = 0;
+    std::int32_t FHeight = 0;
+    TFont FFont;
+    TColor FColor = clBtnFace;
+};
+
+class TWinControl : public TControl {
+  public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    const std::vector<TControl*>& Controls() const { return FControls; }
+    std::int32_t TabOrder() const { return FTabOrder; }
+    void SetTabOrder(std::int32_t value) { FTabOrder = value; }
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool value) { FTabStop = value; }
+
+    QWidget* Handle() const { return FHandle; }
+    bool HandleAllocated() const { return FHandle != nullptr; }
+    // Creates the widget of this control and then those of its children.
+    void HandleNeeded();
+    void DestroyHandle();
+
+    void Invalidate() override;
+    // Repaints only rect (in client coordinates); used for windowless children.
+    void InvalidateRect(const TRect& rect);
+
+    bool Focused() const;
+    void SetFocus();
+
+  protected:
+    // Makes the toolkit widget for this control, a child of parentWidget (null: top level).
+    virtual QWidget* CreateWidget(QWidget* parentWidget) = 0;
+    void BoundsChanged() override;
+    void FontChanged() override;
+
+  private:
+    friend class TControl;
+    std::vector<TControl*> FControls;
+    std::int32_t FTabOrder = -1;
+    bool FTabStop = false;
+    QWidget* FHandle = nullptr;
+};
+
+class TPanel : public TWinControl {
+  public:
+    explicit TPanel(TComponent* owner);
+
+  protected:
+    QWidget* CreateWidget(QWidget* parentWidget) override;
+};
+
+// A windowless surface: its parent paints it, through the paint cycle below.
+class TPaintBox : public TControl {
+  public:
+    explicit TPaintBox(TComponent* owner);
+
+    // One canvas for the paint box's whole life: pen colour and pen position carry over
+    // from one paint to the next.
+    TCanvas Canvas;
+
+    const TNotifyEvent& OnPaint() const { return FOnPaint; }
+    void SetOnPaint(TNotifyEvent handler) { FOnPaint = std::move(handler); }
+
+    void Invalidate() override;
+
+    // One paint: the surface starts as the parent's background, the canvas takes the paint
+    // box's font and colour, and OnPaint draws. What the handler drew before an error
+    // stays; the error goes to the application's report. Returns the painted pixels.
+    const raster::TPixelBuffer& Paint();
+    // The pixels of the last paint.
+    const raster::TPixelBuffer& Surface() const { return FSurface; }
+
+  private:
+    TNotifyEvent FOnPaint;
+    std::vector<raster::TPixel> FPixels;
+    raster::TPixelBuffer FSurface;
+};
+
+class TButton : public TWinControl {
+  public:
+    explicit TButton(TComponent* owner);
+
+    const String& Caption() const { return FCaption; }
+    void SetCaption(const String& value);
+    const TNotifyEvent& OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+    // Raises OnClick as a mouse click, Space or Enter does.
+    void Click();
+
+  protected:
+    QWidget* CreateWidget(QWidget* parentWidget) override;
+
+  private:
+    String FCaption;
+    TNotifyEvent FOnClick;
+};
+
+} // namespace vcl

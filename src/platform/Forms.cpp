@@ -1,0 +1,231 @@
+#include "platform/Forms.h"
+
+#include "platform/SysUtils.h"
+#include "platform/Timers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#if defined(__unix__)
+#include <dlfcn.h>
+#endif
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
+    SetTabStop(false);
+}
+
+TForm::~TForm() {
+    // The widgets go first, while every control they point at still exists.
+    for (const auto& component : Components()) {
+        if (auto* control = dynamic_cast<TWinControl*>(component.get()))
+            control->DestroyHandle();
+    }
+    DestroyHandle();
+    DestroyComponents();
+}
+
+void TForm::ReadLayout(const TFormLayout& layout) {
+    SetName(layout.Name);
+    SetCaption(layout.Caption);
+    SetClientSize(layout.ClientWidth, layout.ClientHeight);
+    SetColor(layout.Color);
+    TFont font;
+    font.SetName(layout.FontName);
+    font.SetHeight(layout.FontHeight);
+    font.SetColor(layout.FontColor);
+    SetFont(font);
+    if (layout.Bind)
+        layout.Bind(*this);
+
+    for (const TComponentLayout& item : layout.Components) {
+        TComponent* component = nullptr;
+        TControl* control = nullptr;
+        switch (item.Class) {
+        case TComponentClass::Panel:
+            control = Own(std::make_unique<TPanel>(this));
+            break;
+        case TComponentClass::PaintBox:
+            control = Own(std::make_unique<TPaintBox>(this));
+            break;
+        case TComponentClass::Button:
+            control = Own(std::make_unique<TButton>(this));
+            break;
+        case TComponentClass::Timer:
+            component = Own(std::make_unique<TTimer>(this));
+            break;
+        }
+        if (control != nullptr) {
+            component = control;
+            TWinControl* parent = this;
+            if (!item.Parent.empty())
+                parent = dynamic_cast<TWinControl*>(FindComponent(item.Parent));
+            if (parent == nullptr)
+                throw Exception(u"Control " + item.Name + u" has no parent " + item.Parent);
+            control->SetParent(parent);
+            control->SetBounds(item.Left, item.Top, item.Width, item.Height);
+        }
+        component->SetName(item.Name);
+        if (auto* win = dynamic_cast<TWinControl*>(component)) {
+            win->SetTabOrder(item.TabOrder);
+            if (item.TabStop)
+                win->SetTabStop(*item.TabStop);
+        }
+        if (auto* button = dynamic_cast<TButton*>(component); button != nullptr && item.Caption)
+            button->SetCaption(*item.Caption);
+        if (auto* timer = dynamic_cast<TTimer*>(component); timer != nullptr && item.Interval)
+            timer->SetInterval(*item.Interval);
+        if (item.Bind)
+            item.Bind(*this, *component);
+    }
+}
+
+void TForm::SetClientSize(std::int32_t width, std::int32_t height) {
+    SetBounds(Left(), Top(), width, height);
+}
+
+void TForm::ScaleForPPI(std::int32_t ppi) {
+    if (ppi < 96 || ppi == FPixelsPerInch)
+        return;
+    const std::int32_t from = FPixelsPerInch;
+    for (const auto& component : Components()) {
+        if (auto* control = dynamic_cast<TControl*>(component.get()))
+            control->ChangeScale(ppi, from);
+    }
+    // The window keeps its place; only its client area and font follow the new DPI.
+    SetClientSize(MulDiv(ClientWidth(), ppi, from), MulDiv(ClientHeight(), ppi, from));
+    TFont font = Font();
+    font.SetHeight(MulDiv(font.Height(), ppi, from));
+    SetFont(font);
+    FPixelsPerInch = ppi;
+}
+
+void TForm::AfterConstruction() {
+    ScaleForPPI(Screen != nullptr ? Screen->MonitorPixelsPerInch : 96);
+    if (FOnCreate) {
+        try {
+            FOnCreate(this);
+        } catch (const std::exception& error) {
+            Application->HandleException(error);
+        }
+    }
+    HandleNeeded();
+}
+
+std::vector<TWinControl*> TForm::TabList() const {
+    std::vector<TWinControl*> list;
+    for (const auto& component : Components()) {
+        auto* control = dynamic_cast<TWinControl*>(component.get());
+        if (control != nullptr && control->TabStop() && control->Parent() == this)
+            list.push_back(control);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TWinControl* a, const TWinControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
+    return list;
+}
+
+TWinControl* TForm::FirstTabStop() const {
+    const auto list = TabList();
+    return list.empty() ? nullptr : list.front();
+}
+
+String TitleFromExeName(const std::string& exeName) {
+    std::string name = exeName;
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (name[i] >= 'A' && name[i] <= 'Z')
+            name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    }
+    return Utf8ToString(name);
+}
+
+TApplication::TApplication(const std::string& exeName)
+    : TComponent(nullptr), FExeName(exeName), FTitle(TitleFromExeName(exeName)) {}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    if (Application == this)
+        Application = nullptr;
+}
+
+namespace {
+
+String MessageOf(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const Exception*>(&error))
+        return e->Message();
+    return Utf8ToString(error.what());
+}
+
+} // namespace
+
+String TApplication::ReportText(const std::exception& error) {
+    String text = MessageOf(error);
+    if (!text.empty() && text.back() > u'.')
+        text += u'.';
+    return text;
+}
+
+String TApplication::FatalReportText(const std::exception& error) const {
+    const auto* e = dynamic_cast<const Exception*>(&error);
+    std::string module = FExeName;
+    if (const auto slash = module.find_last_of("/\\"); slash != std::string::npos)
+        module.erase(0, slash + 1);
+    std::uintptr_t offset = 0;
+    if (e != nullptr) {
+        offset = reinterpret_cast<std::uintptr_t>(e->Address());
+#if defined(__unix__)
+        Dl_info info{};
+        if (dladdr(e->Address(), &info) != 0 && info.dli_fbase != nullptr) {
+            offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+            if (info.dli_fname != nullptr) {
+                std::string file = info.dli_fname;
+                if (const auto slash = file.find_last_of('/'); slash != std::string::npos)
+                    file.erase(0, slash + 1);
+                module = file;
+            }
+        }
+#endif
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, "%016llX", static_cast<unsigned long long>(offset));
+    String message = MessageOf(error);
+    const String stop = !message.empty() && message.back() != u'.' ? u"." : u"";
+    return u"Exception " + Utf8ToString(e != nullptr ? e->ClassName() : "Exception") +
+           u" in module " + Utf8ToString(module) + u" at " + Utf8ToString(address) + u".\r\n" +
+           message + stop + u"\r\n";
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    const String text = ReportText(error);
+    if (FReportOpen || FErrorReport == nullptr) {
+        std::cerr << StringToUtf8(FTitle) << ": " << StringToUtf8(text) << std::endl;
+        return;
+    }
+    FReportOpen = true;
+    FErrorReport->Show(FTitle, text, [this] { FReportOpen = false; });
+}
+
+int TApplication::Execute(const std::function<void()>& body) {
+    try {
+        body();
+        return 0;
+    } catch (const std::exception& error) {
+        const String text = FatalReportText(error);
+        if (FErrorReport != nullptr)
+            FErrorReport->ShowFatal(u"Application Error", text);
+        else
+            std::cerr << StringToUtf8(text);
+        return 1;
+    }
+}
+
+} // namespace vcl

@@ -1,0 +1,130 @@
+// The drawing surface: a canvas with its pen, brush and font, drawing into a pixel buffer.
+#pragma once
+
+#include "platform/Types.h"
+#include "platform/raster/Raster.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace vcl {
+
+// Resolves a system colour to its current RGB value; plain colours pass through.
+TColor ColorToRGB(TColor color);
+// Where system colours come from; the toolkit backend installs its palette here.
+using TSystemColorLookup = TColor (*)(int index);
+void SetSystemColorLookup(TSystemColorLookup lookup);
+// The buffer's pixel value (0xFFRRGGBB) for a colour, system colours resolved.
+raster::TPixel ColorToPixel(TColor color);
+
+class TPen {
+  public:
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value) { FColor = value; }
+
+  private:
+    TColor FColor = clBlack;
+};
+
+enum class TBrushStyle { bsSolid, bsClear };
+using enum TBrushStyle;
+
+class TBrush {
+  public:
+    TColor Color() const { return FColor; }
+    // Any colour assignment makes the brush solid, even one that keeps the colour.
+    void SetColor(TColor value) {
+        FColor = value;
+        FStyle = bsSolid;
+    }
+    TBrushStyle Style() const { return FStyle; }
+    // A clear brush also turns white, so a later solid style paints white until recoloured.
+    void SetStyle(TBrushStyle value) {
+        FStyle = value;
+        if (value == bsClear)
+            FColor = clWhite;
+    }
+
+  private:
+    TColor FColor = clWhite;
+    TBrushStyle FStyle = bsSolid;
+};
+
+class TFont {
+  public:
+    // The screen's logical pixels per inch, read once at start-up: point sizes use it.
+    static int ScreenPixelsPerInch;
+
+    const String& Name() const { return FName; }
+    void SetName(const String& value) { FName = value; }
+    // Negative: the character height in pixels without internal leading.
+    std::int32_t Height() const { return FHeight; }
+    void SetHeight(std::int32_t value) { FHeight = value; }
+    // Points; rounded to the nearest pixel with halves away from zero.
+    std::int32_t Size() const;
+    void SetSize(std::int32_t points);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value) { FColor = value; }
+
+    void Assign(const TFont& source) { *this = source; }
+    friend bool operator==(const TFont&, const TFont&) = default;
+
+  private:
+    String FName = u"Segoe UI";
+    std::int32_t FHeight = -12;
+    TColor FColor = clWindowText;
+};
+
+// Measures and draws text; the toolkit backend provides the glyphs.
+class ITextRenderer {
+  public:
+    virtual ~ITextRenderer() = default;
+    // Width and height (ascent + descent) of the text cell of text in font.
+    virtual TPoint Extent(const TFont& font, const String& text) = 0;
+    // Draws the glyphs only, with the top-left corner of the text cell at (x, y).
+    virtual void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
+                      const TFont& font, const String& text) = 0;
+    // Called when the canvas lets go of a buffer, so cached drawing state can be dropped.
+    virtual void Release(const raster::TPixelBuffer& /*target*/) {}
+};
+
+void SetTextRenderer(ITextRenderer* renderer);
+ITextRenderer* TextRenderer();
+
+class TCanvas {
+  public:
+    TPen Pen;
+    TBrush Brush;
+    TFont Font;
+
+    TPoint PenPos() const { return FPenPos; }
+
+    void FillRect(const TRect& rect);
+    void Rectangle(const TRect& rect);
+    void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    void Polygon(std::initializer_list<TPoint> points);
+    void Polygon(const std::vector<TPoint>& points);
+    void MoveTo(std::int32_t x, std::int32_t y);
+    void LineTo(std::int32_t x, std::int32_t y);
+    void TextOut(std::int32_t x, std::int32_t y, const String& text);
+    std::int32_t TextWidth(const String& text);
+    std::int32_t TextHeight(const String& text);
+
+    // The paint cycle binds the canvas to a surface for the length of one paint. Drawing
+    // while unbound changes the state but sets no pixel.
+    void Bind(const raster::TPixelBuffer& target);
+    void Unbind();
+    bool Bound() const { return FTarget.Pixels != nullptr; }
+
+  private:
+    raster::TPixelBuffer FTarget;
+    TPoint FPenPos;
+    std::vector<raster::TVertex> FVertices;
+
+    TPoint Extent(const String& text);
+    const raster::TPixel* BrushFill(raster::TPixel& storage) const;
+};
+
+} // namespace vcl

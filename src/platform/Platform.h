@@ -1,0 +1,36 @@
+// Starting the toolkit for this process.
+#pragma once
+
+#include "platform/Forms.h"
+#include "platform/Timers.h"
+
+#include <functional>
+#include <memory>
+
+namespace vcl {
+
+// The toolkit's share of the process: its application object (handed the program name
+// alone, so no toolkit option on a command line has any effect), the bundled fallback font,
+// the text engine, the system colours and the screen's DPI, read once here.
+class TPlatform {
+  public:
+    explicit TPlatform(const char* programName);
+    ~TPlatform();
+    TPlatform(const TPlatform&) = delete;
+    TPlatform& operator=(const TPlatform&) = delete;
+
+    ITimerService& SystemTimers();
+    IErrorReport& SystemErrorReport();
+    // Serves pending events for at most milliseconds; used by tests and benchmarks.
+    static void ProcessEvents(int milliseconds = 0);
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// Starts the platform and the application object, runs body as the program's start-up and
+// returns the process exit code: 0 after a normal end, 1 when start-up failed.
+int RunProgram(const char* programPath, const std::function<void()>& body);
+
+} // namespace vcl

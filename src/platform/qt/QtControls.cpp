@@ -1,0 +1,256 @@
+// The toolkit side of the controls: each windowed control's widget, painting and focus.
+#include "platform/Forms.h"
+#include "platform/qt/QtSupport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace vcl {
+
+namespace {
+
+// A panel: background, a raised one-pixel outer bevel, and the windowless paint boxes it
+// holds, each painted through its own paint cycle.
+class TPanelWidget final : public QWidget {
+  public:
+    TPanelWidget(TPanel* panel, QWidget* parent) : QWidget(parent), FPanel(panel) {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        const QRect area = rect();
+        painter.fillRect(area, qt::ToQColor(FPanel->Color()));
+        painter.setPen(qt::ToQColor(clBtnHighlight));
+        painter.drawLine(area.left(), area.top(), area.right(), area.top());
+        painter.drawLine(area.left(), area.top(), area.left(), area.bottom());
+        painter.setPen(qt::ToQColor(clBtnShadow));
+        painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
+        painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
+
+        for (TControl* child : FPanel->Controls()) {
+            auto* box = dynamic_cast<TPaintBox*>(child);
+            if (box == nullptr || box->Width() <= 0 || box->Height() <= 0)
+                continue;
+            const QRect boxRect(box->Left(), box->Top(), box->Width(), box->Height());
+            if (!event->region().intersects(boxRect))
+                continue;
+            const raster::TPixelBuffer& surface = box->Paint();
+            if (surface.Pixels == nullptr)
+                continue;
+            const QImage image(reinterpret_cast<const uchar*>(surface.Pixels), surface.Width,
+                               surface.Height, surface.Stride * 4, QImage::Format_RGB32);
+            painter.setClipRect(boxRect.intersected(area));
+            painter.drawImage(boxRect.topLeft(), image);
+            painter.setClipping(false);
+        }
+    }
+
+  private:
+    TPanel* FPanel;
+};
+
+class TButtonWidget final : public QPushButton {
+  public:
+    TButtonWidget(TButton* button, QWidget* parent) : QPushButton(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        // Enter clicks the focused button, as Space does.
+        setAutoDefault(true);
+        QObject::connect(this, &QPushButton::clicked, this, [button] { button->Click(); });
+    }
+};
+
+class TFormWidget final : public QWidget {
+  public:
+    explicit TFormWidget(TForm* form) : QWidget(nullptr), FForm(form) {
+        setAutoFillBackground(true);
+    }
+
+    // Follows the DPI of whatever screen the window is on.
+    void WatchScreen() {
+        QWindow* window = windowHandle();
+        if (window == nullptr)
+            return;
+        QObject::connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+            Watch(screen);
+            Rescale(screen);
+        });
+        Watch(window->screen());
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        if (Application != nullptr && Application->MainForm() == FForm)
+            Application->Terminate();
+    }
+
+  private:
+    TForm* FForm;
+    QMetaObject::Connection FDpiConnection;
+
+    void Watch(QScreen* screen) {
+        QObject::disconnect(FDpiConnection);
+        if (screen != nullptr) {
+            FDpiConnection = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                                              [this, screen] { Rescale(screen); });
+        }
+    }
+
+    void Rescale(QScreen* screen) {
+        if (screen == nullptr)
+            return;
+        setUpdatesEnabled(false);
+        FForm->ScaleForPPI(static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch())));
+        setUpdatesEnabled(true);
+        update();
+    }
+};
+
+} // namespace
+
+void TWinControl::HandleNeeded() {
+    if (FHandle != nullptr)
+        return;
+    QWidget* parentWidget = nullptr;
+    if (Parent() != nullptr) {
+        Parent()->HandleNeeded();
+        parentWidget = Parent()->Handle();
+    }
+    FHandle = CreateWidget(parentWidget);
+    if (parentWidget != nullptr)
+        FHandle->setGeometry(Left(), Top(), Width(), Height());
+    FHandle->setFont(qt::ToQFont(Font()));
+    // Controls that others own in the layout still get their widgets in creation order.
+    if (auto* self = dynamic_cast<TForm*>(this)) {
+        for (const auto& component : self->Components()) {
+            if (auto* control = dynamic_cast<TWinControl*>(component.get()))
+                control->HandleNeeded();
+        }
+        QWidget* previous = nullptr;
+        for (TWinControl* control : self->TabList()) {
+            if (previous != nullptr)
+                QWidget::setTabOrder(previous, control->Handle());
+            previous = control->Handle();
+        }
+        if (TWinControl* first = self->FirstTabStop())
+            first->Handle()->setFocus();
+        static_cast<TFormWidget*>(FHandle)->winId();
+        static_cast<TFormWidget*>(FHandle)->WatchScreen();
+    }
+}
+
+void TWinControl::DestroyHandle() {
+    delete FHandle;
+    FHandle = nullptr;
+}
+
+void TWinControl::Invalidate() {
+    if (FHandle == nullptr)
+        return;
+    ++FInvalidateRequests;
+    FHandle->update();
+}
+
+void TWinControl::InvalidateRect(const TRect& rect) {
+    if (FHandle == nullptr)
+        return;
+    FHandle->update(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+}
+
+bool TWinControl::Focused() const { return FHandle != nullptr && FHandle->hasFocus(); }
+
+void TWinControl::SetFocus() {
+    if (FHandle != nullptr)
+        FHandle->setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::BoundsChanged() {
+    if (FHandle != nullptr)
+        FHandle->setGeometry(Left(), Top(), Width(), Height());
+}
+
+void TWinControl::FontChanged() {
+    if (FHandle != nullptr)
+        FHandle->setFont(qt::ToQFont(Font()));
+    for (TControl* child : FControls)
+        child->SetFont(Font());
+}
+
+QWidget* TPanel::CreateWidget(QWidget* parentWidget) {
+    return new TPanelWidget(this, parentWidget);
+}
+
+QWidget* TButton::CreateWidget(QWidget* parentWidget) {
+    auto* widget = new TButtonWidget(this, parentWidget);
+    // "&" would make an accelerator of the next letter; captions show it as it is.
+    widget->setText(qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
+    return widget;
+}
+
+void TButton::SetCaption(const String& value) {
+    FCaption = value;
+    if (Handle() != nullptr)
+        static_cast<QPushButton*>(Handle())->setText(
+            qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
+}
+
+QWidget* TForm::CreateWidget(QWidget* /*parentWidget*/) {
+    auto* widget = new TFormWidget(this);
+    widget->setWindowTitle(qt::ToQString(FCaption));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, qt::ToQColor(Color()));
+    widget->setPalette(palette);
+    widget->resize(ClientWidth(), ClientHeight());
+    widget->setWindowIcon(QIcon(QStringLiteral(":/velometra/icon.png")));
+    return widget;
+}
+
+void TForm::BoundsChanged() {
+    if (Handle() != nullptr)
+        Handle()->resize(ClientWidth(), ClientHeight());
+}
+
+void TForm::SetCaption(const String& value) {
+    FCaption = value;
+    if (Handle() != nullptr)
+        Handle()->setWindowTitle(qt::ToQString(FCaption));
+}
+
+void TForm::Show() {
+    HandleNeeded();
+    Handle()->show();
+    Handle()->raise();
+    Handle()->activateWindow();
+}
+
+void TForm::Close() {
+    if (Handle() != nullptr)
+        Handle()->close();
+}
+
+bool TForm::Visible() const { return Handle() != nullptr && Handle()->isVisible(); }
+
+void TApplication::Run() {
+    if (FMainForm == nullptr)
+        return;
+    FMainForm->Show();
+    QApplication::exec();
+}
+
+void TApplication::Terminate() { QCoreApplication::quit(); }
+
+} // namespace vcl

@@ -1,0 +1,87 @@
+#include "platform/Platform.h"
+
+#include "platform/qt/QtServices.h"
+#include "platform/qt/QtSupport.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScreen>
+
+#include <cmath>
+
+// Resources live in a static library, so nothing would pull them in without this call.
+static void InitResources() { Q_INIT_RESOURCE(velometra); }
+
+namespace vcl {
+
+struct TPlatform::TImpl {
+    // The toolkit keeps references to these for its whole life.
+    int Argc = 1;
+    char* Argv[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> App;
+    qt::TQtTimerService Timers;
+    qt::TQtErrorReport Report;
+    qt::TQtTextRenderer Text;
+    TScreen Screen;
+};
+
+namespace {
+
+// Where "Segoe UI" is not installed, the bundled Noto Sans stands in for it: its widths are
+// close, so labels fit as they do with the original face, on every machine alike.
+void RegisterFallbackFont() {
+    if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI")))
+        return;
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/velometra/NotoSans-Regular.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        QFont::insertSubstitution(QStringLiteral("Segoe UI"), families.front());
+}
+
+} // namespace
+
+TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>()) {
+    // The layer scales the layout itself, so canvas coordinates are device pixels.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    FImpl->Argv[0] = const_cast<char*>(programName);
+    FImpl->App = std::make_unique<QApplication>(FImpl->Argc, FImpl->Argv);
+    InitResources();
+    RegisterFallbackFont();
+    SetTextRenderer(&FImpl->Text);
+    SetSystemColorLookup(qt::SystemColor);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
+    FImpl->Screen.SetPixelsPerInch(dpi);
+    FImpl->Screen.MonitorPixelsPerInch = dpi;
+    vcl::Screen = &FImpl->Screen;
+}
+
+TPlatform::~TPlatform() {
+    vcl::Screen = nullptr;
+    SetTextRenderer(nullptr);
+    SetSystemColorLookup(nullptr);
+}
+
+ITimerService& TPlatform::SystemTimers() { return FImpl->Timers; }
+IErrorReport& TPlatform::SystemErrorReport() { return FImpl->Report; }
+
+void TPlatform::ProcessEvents(int milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
+}
+
+int RunProgram(const char* programPath, const std::function<void()>& body) {
+    TPlatform platform(programPath);
+    SetTimerService(&platform.SystemTimers());
+    int code = 0;
+    {
+        TApplication application(programPath);
+        Application = &application;
+        application.SetErrorReport(&platform.SystemErrorReport());
+        code = application.Execute(body);
+    }
+    SetTimerService(nullptr);
+    return code;
+}
+
+} // namespace vcl

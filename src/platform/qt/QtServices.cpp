@@ -1,0 +1,132 @@
+#include "platform/qt/QtServices.h"
+
+#include "platform/qt/QtSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <chrono>
+#include <climits>
+
+namespace vcl::qt {
+
+int TQtTimerService::Start(std::uint32_t interval, std::function<void()> onTick) {
+    const auto period = std::chrono::milliseconds(interval > INT_MAX ? INT_MAX : interval);
+    const int id = startTimer(period, Qt::PreciseTimer);
+    if (id != 0)
+        FTimers[id] = std::move(onTick);
+    return id;
+}
+
+void TQtTimerService::Kill(int id) {
+    if (FTimers.erase(id) != 0)
+        killTimer(id);
+}
+
+void TQtTimerService::timerEvent(QTimerEvent* event) {
+    const auto it = FTimers.find(event->timerId());
+    if (it == FTimers.end())
+        return;
+    // A copy: the tick may kill or re-arm its own timer.
+    const std::function<void()> tick = it->second;
+    tick();
+}
+
+void TQtErrorReport::Show(const String& title, const String& text, std::function<void()> closed) {
+    QTimer::singleShot(0, qApp, [title, text, closed = std::move(closed)] {
+        QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text),
+                        QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        closed();
+    });
+}
+
+void TQtErrorReport::ShowFatal(const String& title, const String& text) {
+    QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+TQtTextRenderer::~TQtTextRenderer() {
+    if (FPainter.isActive())
+        FPainter.end();
+}
+
+const TQtTextRenderer::TFontEntry& TQtTextRenderer::Entry(const TFont& font) {
+    auto& bySize = FFonts[font.Name()];
+    auto it = bySize.find(font.Height());
+    if (it == bySize.end()) {
+        const QFont qfont = ToQFont(font);
+        it = bySize.emplace(font.Height(), TFontEntry{qfont, QFontMetrics(qfont)}).first;
+    }
+    return it->second;
+}
+
+TPoint TQtTextRenderer::Extent(const TFont& font, const String& text) {
+    const TFontEntry& entry = Entry(font);
+    return {entry.Metrics.horizontalAdvance(ToQString(text)),
+            entry.Metrics.ascent() + entry.Metrics.descent()};
+}
+
+void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
+                           const TFont& font, const String& text) {
+    if (target.Pixels == nullptr || text.empty())
+        return;
+    const TFontEntry& entry = Entry(font);
+    const QString qtext = ToQString(text);
+    const std::int64_t width = entry.Metrics.horizontalAdvance(qtext);
+    const std::int64_t height = entry.Metrics.ascent() + entry.Metrics.descent();
+    // Text wholly outside the surface draws nothing; this also keeps far-off coordinates
+    // away from the text engine.
+    if (x >= target.Width || y >= target.Height || x + width <= 0 || y + height <= 0)
+        return;
+    if (FBits != target.Pixels) {
+        if (FPainter.isActive())
+            FPainter.end();
+        FImage = QImage(reinterpret_cast<uchar*>(target.Pixels), target.Width, target.Height,
+                        target.Stride * 4, QImage::Format_RGB32);
+        FPainter.begin(&FImage);
+        FBits = target.Pixels;
+    }
+    FPainter.setFont(entry.Font);
+    FPainter.setPen(ToQColor(font.Color()));
+    FPainter.drawText(QPoint(x, y + entry.Metrics.ascent()), qtext);
+}
+
+void TQtTextRenderer::Release(const raster::TPixelBuffer& target) {
+    if (FBits != target.Pixels)
+        return;
+    if (FPainter.isActive())
+        FPainter.end();
+    FImage = QImage();
+    FBits = nullptr;
+}
+
+TColor SystemColor(int index) {
+    const QPalette palette = QGuiApplication::palette();
+    QColor color;
+    switch (index) {
+    case 8:
+        color = palette.color(QPalette::Active, QPalette::WindowText);
+        break;
+    case 15:
+        color = palette.color(QPalette::Active, QPalette::Button);
+        break;
+    case 16:
+        color = palette.color(QPalette::Active, QPalette::Dark);
+        break;
+    case 20:
+        color = palette.color(QPalette::Active, QPalette::Light);
+        break;
+    default:
+        color = Qt::black;
+        break;
+    }
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+} // namespace vcl::qt

@@ -1,0 +1,59 @@
+// Pixel-exact drawing primitives on a 32-bit pixel buffer.
+//
+// The raster core knows nothing of windows, fonts or toolkits: it only fills memory with
+// pixels. Every primitive clips to the buffer, so callers may pass any coordinates,
+// including ones far outside it or boxes with swapped corners.
+//
+// Edge conventions, decided once for every primitive:
+//  * Rectangles are half-open: columns Left .. Right - 1, rows Top .. Bottom - 1.
+//  * FillRect of an empty or inverted rectangle fills nothing.
+//  * FrameRect and Ellipse normalise a box with swapped corners before drawing, so
+//    (10, 10, 0, 0) draws what (0, 0, 10, 10) draws.
+//  * A line sets its start pixel and never its end pixel.
+//  * Polygons are filled by the even-odd rule, sampled at pixel centres, and then
+//    outlined through every vertex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace raster {
+
+// A pixel is 0xAARRGGBB; the core writes the colour it is given as it is.
+using TPixel = std::uint32_t;
+
+struct TPixelBuffer {
+    TPixel* Pixels = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0; // pixels from one row to the next, >= Width
+
+    TPixel At(int x, int y) const { return Pixels[static_cast<std::ptrdiff_t>(y) * Stride + x]; }
+};
+
+struct TVertex {
+    int X = 0;
+    int Y = 0;
+};
+
+// Fills columns left .. right - 1 and rows top .. bottom - 1.
+void FillRect(const TPixelBuffer& target, int left, int top, int right, int bottom, TPixel color);
+
+// A 1-pixel outline on columns left and right - 1 and rows top and bottom - 1.
+void FrameRect(const TPixelBuffer& target, int left, int top, int right, int bottom, TPixel color);
+
+// The ellipse inscribed in columns x1 .. x2 - 1 and rows y1 .. y2 - 1: its 1-pixel outline
+// touches each of those four edges, is symmetric about both axes of the box and has no gaps
+// (8-connected). When fill is not null the inside is filled with *fill first.
+void Ellipse(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel outline,
+             const TPixel* fill);
+
+// A 1-pixel line from (x1, y1) up to, but not including, (x2, y2).
+void Line(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel color);
+
+// The closed polygon through points[0 .. count - 1]: filled with *fill by the even-odd rule
+// when fill is not null, then outlined with the closing edge back to points[0].
+void Polygon(const TPixelBuffer& target, const TVertex* points, std::size_t count, TPixel outline,
+             const TPixel* fill);
+
+} // namespace raster
