@@ -38,16 +38,3 @@ void TForm1::ButtonContagiriClick(TObject* /*Sender*/) {
     ButtonContagiri->SetCaption(Timer1->Enabled() ? u"Stop Simulazione" : u"Start Simulazione");
 }
 
-void TForm1::PaintBox1Paint(TObject* /*Sender*/) {}
-
-void TForm1::DrawGauge(TCanvas& /*Canvas*/, const TRect& /*ARect*/) {}
-
-void TForm1::PaintBox2Paint(TObject* /*Sender*/) {}
-
-void TForm1::Timer2Timer(TObject* /*Sender*/) {}
-
-void TForm1::Button2Click(TObject* /*Sender*/) {}
-
-void TForm1::Button3Click(TObject* /*Sender*/) {}
-
-void TForm1::Button4Click(TObject* /*Sender*/) {}

@@ -1,0 +1,120 @@
+// The window's layout at the monitor's DPI: edges scaled, not sizes.
+#include "Fixture.h"
+
+#include <QWidget>
+
+using namespace vcl;
+using namespace testing_support;
+
+namespace {
+
+struct TBounds {
+    const char16_t* Name;
+    std::int32_t Left, Top, Width, Height;
+};
+
+struct TLayoutCase {
+    const char* Label;
+    int Dpi;
+    std::int32_t ClientWidth, ClientHeight, FontHeight;
+    std::vector<TBounds> Controls; // only the controls the case pins down
+};
+
+void PrintTo(const TLayoutCase& c, std::ostream* out) { *out << c.Label; }
+
+const std::vector<TBounds> kAt96 = {
+    {u"Panel1", 8, 8, 213, 273},          {u"PaintBox1", 8, 8, 193, 253},
+    {u"ButtonContagiri", 16, 306, 117, 37}, {u"Panel2", 246, 8, 423, 273},
+    {u"PaintBox2", 6, 8, 381, 253},        {u"Button2", 336, 287, 97, 37},
+    {u"Button3", 447, 287, 97, 37},        {u"Button4", 561, 287, 97, 37}};
+
+class LayoutTest : public TForm1Fixture, public ::testing::WithParamInterface<TLayoutCase> {};
+
+TEST_P(LayoutTest, ClientAreaFontAndEveryControl) {
+    const TLayoutCase& c = GetParam();
+    TForm1& form = CreateForm(c.Dpi);
+    EXPECT_EQ(form.ClientWidth(), c.ClientWidth);
+    EXPECT_EQ(form.ClientHeight(), c.ClientHeight);
+    EXPECT_EQ(form.Font().Height(), c.FontHeight);
+    for (const TBounds& b : c.Controls) {
+        auto* control = dynamic_cast<TControl*>(form.FindComponent(b.Name));
+        ASSERT_NE(control, nullptr) << Utf8(b.Name);
+        EXPECT_EQ(control->BoundsRect(), Rect(b.Left, b.Top, b.Left + b.Width, b.Top + b.Height))
+            << Utf8(b.Name);
+        // Every control takes the window's font.
+        EXPECT_EQ(control->Font().Height(), c.FontHeight) << Utf8(b.Name);
+        // The widget follows the control.
+        if (auto* win = dynamic_cast<TWinControl*>(control)) {
+            ASSERT_TRUE(win->HandleAllocated());
+            EXPECT_EQ(win->Handle()->geometry(), QRect(b.Left, b.Top, b.Width, b.Height))
+                << Utf8(b.Name);
+            EXPECT_EQ(win->Handle()->font().pixelSize(), -c.FontHeight) << Utf8(b.Name);
+        }
+    }
+    ASSERT_TRUE(form.HandleAllocated());
+    EXPECT_EQ(form.Handle()->size(), QSize(c.ClientWidth, c.ClientHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dpi, LayoutTest,
+    ::testing::Values(
+        TLayoutCase{"At96", 96, 685, 356, -12, kAt96},
+        TLayoutCase{"At144",
+                    144,
+                    1028,
+                    534,
+                    -18,
+                    {{u"Panel1", 12, 12, 320, 410},
+                     {u"PaintBox1", 12, 12, 290, 380},
+                     {u"ButtonContagiri", 24, 459, 176, 56},
+                     {u"Panel2", 369, 12, 635, 410},
+                     {u"PaintBox2", 9, 12, 572, 380},
+                     {u"Button2", 504, 431, 146, 55},
+                     {u"Button3", 671, 431, 145, 55},
+                     {u"Button4", 842, 431, 145, 55}}},
+        TLayoutCase{"At120", 120, 856, 445, -15, {{u"Panel1", 10, 10, 266, 341}}},
+        TLayoutCase{"Below96KeepsThe96Layout", 72, 685, 356, -12, kAt96}),
+    [](const auto& param) { return std::string(param.param.Label); });
+
+TEST_F(LayoutTest, DpiChangeRescalesFromTheCurrentDpi) {
+    TForm1& form = CreateForm(120);
+    ASSERT_EQ(form.Panel1->BoundsRect(), Rect(10, 10, 276, 351));
+    form.ScaleForPPI(144);
+    // From 120, not from 96: each edge is MulDiv(edge at 120, 144, 120).
+    EXPECT_EQ(form.PixelsPerInch(), 144);
+    EXPECT_EQ(form.Panel1->BoundsRect(), Rect(12, 12, MulDiv(276, 144, 120), MulDiv(351, 144, 120)));
+    EXPECT_EQ(form.ClientWidth(), MulDiv(856, 144, 120));
+    EXPECT_EQ(form.ClientHeight(), MulDiv(445, 144, 120));
+    EXPECT_EQ(form.Font().Height(), -18);
+    EXPECT_EQ(form.PaintBox2->Font().Height(), -18);
+    EXPECT_EQ(form.Panel1->Handle()->geometry(), QRect(12, 12, 319, 409));
+
+    // Back on a 96 DPI monitor the 96 layout returns; a monitor below 96 changes nothing.
+    form.ScaleForPPI(96);
+    EXPECT_EQ(form.Panel1->BoundsRect(), Rect(8, 8, 221, 281));
+    EXPECT_EQ(form.ClientWidth(), 685);
+    form.ScaleForPPI(72);
+    EXPECT_EQ(form.PixelsPerInch(), 96);
+    EXPECT_EQ(form.ClientWidth(), 685);
+}
+
+TEST_F(LayoutTest, WindowSettings) {
+    TForm1& form = CreateForm();
+    EXPECT_EQ(form.Caption(), u"DIDATTICA PER LE SCUOLE a richiesta i sorgenti velometra@example.org");
+    EXPECT_EQ(form.Color(), clBtnFace);
+    EXPECT_EQ(form.Font().Name(), u"Segoe UI");
+    EXPECT_EQ(form.Font().Color(), clWindowText);
+    EXPECT_EQ(form.ButtonContagiri->Caption(), u"Start Simulazione");
+    EXPECT_EQ(form.Button2->Caption(), u"RIEMPI");
+    EXPECT_EQ(form.Button3->Caption(), u"CHIUDI");
+    EXPECT_EQ(form.Button4->Caption(), u"SVUOTA");
+    EXPECT_FALSE(form.Panel1->TabStop());
+    EXPECT_FALSE(form.Panel2->TabStop());
+    EXPECT_EQ(form.Handle()->windowTitle().toStdU16String(), form.Caption());
+    EXPECT_FALSE(form.Handle()->windowIcon().isNull());
+    EXPECT_EQ(form.PaintBox1->Parent(), form.Panel1);
+    EXPECT_EQ(form.PaintBox2->Parent(), form.Panel2);
+    EXPECT_EQ(form.ButtonContagiri->Parent(), &form);
+}
+
+} // namespace
