@@ -41,9 +41,12 @@ class TRecordingTimers final : public vcl::ITimerService {
   public:
     std::vector<TTimerEvent> Log;
     bool Refuse = false;
+    // Refuses every start from this one on (1 = the first), as a system out of timers does.
+    int RefuseFrom = 0;
 
     int Start(std::uint32_t interval, std::function<void()> onTick) override {
-        if (Refuse) {
+        ++FStarts;
+        if (Refuse || (RefuseFrom > 0 && FStarts >= RefuseFrom)) {
             Log.push_back({TTimerEvent::Refused, 0, interval});
             return 0;
         }
@@ -79,6 +82,7 @@ class TRecordingTimers final : public vcl::ITimerService {
         std::function<void()> Tick;
     };
     int FNextId = 1;
+    int FStarts = 0;
     std::map<int, TActive> FActive;
 };
 

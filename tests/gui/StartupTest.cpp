@@ -1,0 +1,142 @@
+// The window as it opens: starting state, timers, focus and keyboard.
+#include "Fixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vcl;
+using namespace testing_support;
+using E = TTimerEvent;
+
+namespace {
+
+class StartupTest : public TForm1Fixture {};
+
+TEST_F(StartupTest, CreationSetsTheStartingState) {
+    TForm1& form = CreateForm();
+    EXPECT_EQ(form.MinValue(), 0);
+    EXPECT_EQ(form.MaxValue(), 100);
+    EXPECT_EQ(form.CurrentValue(), 0);
+    EXPECT_EQ(form.Title(), u"Simulazione Contagiri");
+    EXPECT_EQ(form.Direction(), 1);
+    EXPECT_EQ(form.TankLevel(), 0);
+    EXPECT_FALSE(form.ValveOpen());
+    EXPECT_FALSE(form.ValveClose());
+    EXPECT_EQ(form.ButtonContagiri->Caption(), u"Start Simulazione");
+    EXPECT_EQ(Form1, &form);
+    EXPECT_EQ(App->MainForm(), &form);
+}
+
+TEST_F(StartupTest, TimersAreArmedWhenBoundThenTheSweepTimerIsStopped) {
+    TForm1& form = CreateForm();
+    // Timer1 armed at the class default 1000 when its handler is bound, Timer2 at its stored
+    // 50; then the creation handler re-arms Timer1 at 50 and stops it.
+    const std::vector<E> expected = {{E::Arm, 1, 1000}, {E::Arm, 2, 50}, {E::Kill, 1, 0},
+                                     {E::Arm, 3, 50},   {E::Kill, 3, 0}};
+    EXPECT_EQ(Timers.Log, expected);
+    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_EQ(form.Timer1->Interval(), 50u);
+    EXPECT_FALSE(Timers.Running(*form.Timer1));
+    EXPECT_TRUE(form.Timer2->Enabled());
+    EXPECT_EQ(form.Timer2->Interval(), 50u);
+    EXPECT_TRUE(Timers.Running(*form.Timer2));
+    EXPECT_EQ(Timers.IntervalOf(*form.Timer2), 50u);
+}
+
+TEST_F(StartupTest, InvalidateBeforeTheWindowExistsDoesNothing) {
+    TForm1& form = CreateForm();
+    // The creation handler's two requests came before any widget existed.
+    EXPECT_EQ(form.Panel1->InvalidateRequests(), 0u);
+    EXPECT_EQ(form.Panel2->InvalidateRequests(), 0u);
+}
+
+TEST_F(StartupTest, OutOfTimersInTheCreationHandlerIsReportedAndStartUpGoesOn) {
+    // The two layout arms succeed; the creation handler's re-arm of Timer1 is refused.
+    Timers.RefuseFrom = 3;
+    TForm1& form = CreateForm();
+    ASSERT_EQ(Report.Shown.size(), 1u);
+    EXPECT_EQ(Report.Shown[0].Title, u"Velometra");
+    EXPECT_EQ(Report.Shown[0].Text, u"Not enough timers available.");
+    // Steps after the failing one are skipped: Timer1 stays enabled at 50 without ticks.
+    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_EQ(form.Timer1->Interval(), 50u);
+    EXPECT_EQ(form.Timer1->Handle(), 0);
+    EXPECT_TRUE(Timers.Running(*form.Timer2));
+    // The fields set before the failure hold, and the window was still created.
+    EXPECT_EQ(form.TankLevel(), 0);
+    EXPECT_EQ(form.Direction(), 1);
+    EXPECT_TRUE(form.HandleAllocated());
+}
+
+TEST_F(StartupTest, AnErrorEscapingStartUpGivesExitCodeOneAndTheLastChanceReport) {
+    Timers.Refuse = true; // the very first timer, bound while the layout is read, fails
+    const int code = App->Execute([this] { App->CreateForm(Form1); });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_TRUE(Report.Shown.empty());
+    ASSERT_EQ(Report.Fatal.size(), 1u);
+    EXPECT_EQ(Report.Fatal[0].Title, u"Application Error");
+    const std::string text = Utf8(Report.Fatal[0].Text);
+    EXPECT_EQ(text.rfind("Exception EOutOfResources in module ", 0), 0u) << text;
+    EXPECT_NE(text.find(" at "), std::string::npos) << text;
+    const std::string tail = ".\r\nNot enough timers available.\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
+TEST_F(StartupTest, NormalStartUpGivesExitCodeZero) {
+    EXPECT_EQ(App->Execute([this] { App->CreateForm(Form1); }), 0);
+    EXPECT_TRUE(Report.Fatal.empty());
+}
+
+// Focus and keys need a shown, active window.
+class KeyboardTest : public TForm1Fixture {
+  protected:
+    TForm1* Form = nullptr;
+    void SetUp() override {
+        TForm1Fixture::SetUp();
+        Form = &CreateForm();
+        Form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Handle()));
+    }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+};
+
+TEST_F(KeyboardTest, TheStartButtonHasTheFocusAndTabCyclesThroughTheFourButtons) {
+    const std::vector<TButton*> cycle = {Form->ButtonContagiri, Form->Button2, Form->Button3,
+                                         Form->Button4, Form->ButtonContagiri};
+    ASSERT_EQ(Focus(), Form->ButtonContagiri->Handle());
+    for (std::size_t i = 1; i < cycle.size(); ++i) {
+        QTest::keyClick(Focus(), Qt::Key_Tab);
+        EXPECT_EQ(Focus(), cycle[i]->Handle()) << "after Tab " << i;
+    }
+    for (std::size_t i = cycle.size() - 1; i > 0; --i) {
+        QTest::keyClick(Focus(), Qt::Key_Backtab);
+        EXPECT_EQ(Focus(), cycle[i - 1]->Handle()) << "after Shift+Tab from " << i;
+    }
+    EXPECT_FALSE(Form->Panel1->Handle()->hasFocus());
+}
+
+TEST_F(KeyboardTest, EnterSpaceAndTheMouseClickTheFocusedButton) {
+    const struct {
+        const char* Label;
+        std::function<void(QWidget*)> Press;
+    } presses[] = {
+        {"Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }},
+        {"Keypad Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Enter); }},
+        {"Space", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }},
+        {"Mouse", [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }},
+    };
+    bool running = false;
+    for (const auto& press : presses) {
+        press.Press(Form->ButtonContagiri->Handle());
+        running = !running;
+        EXPECT_EQ(Form->Timer1->Enabled(), running) << press.Label;
+        EXPECT_EQ(static_cast<QPushButton*>(Form->ButtonContagiri->Handle())->text(),
+                  running ? "Stop Simulazione" : "Start Simulazione")
+            << press.Label;
+    }
+}
+
+} // namespace
