@@ -116,7 +116,7 @@ TEST(TitleTest, FileNameCutAtFirstDotAndLowerCasedAfterTheFirstCharacter) {
                  {"/usr/bin/Velometra", u"Velometra"},
                  {"C:\\Programs\\VELOMETRA.EXE", u"Velometra"},
                  {"./build/velo.metra.exe", u"velo"},
-                 {"aBC", u"Abc"}};
+                 {"aBC", u"abc"}};
     for (const auto& c : cases)
         EXPECT_EQ(TitleFromExeName(c.Path), c.Title) << c.Path;
 }
