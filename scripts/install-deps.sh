@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
+  libx11-dev libxtst-dev xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
 )
 
 missing=()

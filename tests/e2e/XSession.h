@@ -1,0 +1,100 @@
+// A real X server (Xvfb) with the real Velometra executable in it, driven from outside as a
+// person would: pointer and keys through XTest, the picture read back from the server.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct _XDisplay;
+using Display = _XDisplay;
+
+namespace e2e {
+
+// An RGB picture read from the X server.
+struct TPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint32_t> Pixels; // 0xRRGGBB
+    std::uint32_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
+    bool Save(const std::string& path) const;
+    // How many pixels in the half-open box match pred.
+    template <class P> int Count(int left, int top, int right, int bottom, P pred) const {
+        int n = 0;
+        for (int y = top; y < bottom && y < Height; ++y)
+            for (int x = left; x < right && x < Width; ++x)
+                n += pred(At(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+class TXServer {
+  public:
+    TXServer();
+    ~TXServer();
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
+    const std::string& Name() const { return FName; }
+    Display* Connection() const { return FDisplay; }
+
+  private:
+    pid_t FPid = -1;
+    std::string FName;
+    Display* FDisplay = nullptr;
+};
+
+class TProgram {
+  public:
+    // Starts the executable on server with the given QT_FONT_DPI (0: not set).
+    TProgram(const TXServer& server, const std::string& exe, int fontDpi);
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    pid_t Pid() const { return FPid; }
+    // Waits for the process to end; its exit code, or nothing on time-out or a signal.
+    std::optional<int> WaitExit(std::chrono::milliseconds limit);
+    // Resident memory in KiB, from /proc.
+    long ResidentKiB() const;
+    // CPU time (user + system) in seconds, from /proc.
+    double CpuSeconds() const;
+    bool Running() const { return FPid > 0 && !FExited; }
+    const std::string& ErrorOutput();
+
+  private:
+    pid_t FPid = -1;
+    bool FExited = false;
+    int FStderr = -1;
+    std::string FErrors;
+};
+
+// The program's main window as the X server sees it.
+class TWindow {
+  public:
+    // Waits until a mapped top-level window whose title starts with prefix appears.
+    static std::optional<TWindow> Find(const TXServer& server, const std::string& prefix,
+                                       std::chrono::milliseconds limit);
+    unsigned long Id() const { return FId; }
+    // Client size and position on the root window.
+    int Width() const;
+    int Height() const;
+    int RootX() const;
+    int RootY() const;
+    TPicture Grab() const;
+    void Click(int x, int y) const;                         // left button, in window coordinates
+    void Key(const char* keysym, bool shift = false) const; // e.g. "Tab", "space"
+    void Focus() const;
+    void RequestClose() const; // WM_DELETE_WINDOW, as a window manager sends it
+
+  private:
+    Display* FDisplay = nullptr;
+    unsigned long FId = 0;
+};
+
+// The built executable, from the build.
+std::string ExecutablePath();
+
+} // namespace e2e
