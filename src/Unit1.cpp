@@ -6,7 +6,9 @@ using namespace vcl;
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(TComponent* owner) : TForm(owner) { ReadLayout(Form1Layout()); }
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+    ReadLayout(Form1Layout());
+}
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
     FMinValue = 0;
@@ -37,4 +39,3 @@ void TForm1::ButtonContagiriClick(TObject* /*Sender*/) {
     // Read back, so the caption follows the timer even if arming it failed half-way.
     ButtonContagiri->SetCaption(Timer1->Enabled() ? u"Stop Simulazione" : u"Start Simulazione");
 }
-

@@ -4,7 +4,9 @@ namespace vcl {
 
 TComponent::TComponent(TComponent* owner) : FOwner(owner) {}
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent() {
+    DestroyComponents();
+}
 
 void TComponent::DestroyComponents() {
     while (!FComponents.empty())

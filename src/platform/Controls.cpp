@@ -9,7 +9,9 @@ namespace vcl {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
-TControl::~TControl() { SetParent(nullptr); }
+TControl::~TControl() {
+    SetParent(nullptr);
+}
 
 void TControl::SetParent(TWinControl* parent) {
     if (parent == FParent)
@@ -102,7 +104,9 @@ const raster::TPixelBuffer& TPaintBox::Paint() {
     return FSurface;
 }
 
-TButton::TButton(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+    SetTabStop(true);
+}
 
 void TButton::Click() {
     const TNotifyEvent handler = FOnClick;

@@ -25,7 +25,9 @@ TColor DefaultSystemColor(int index) {
 // Text cells near the ends of the coordinate range are cut off rather than wrapped around.
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
     const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(sum);
+    return sum > INT32_MAX   ? INT32_MAX
+           : sum < INT32_MIN ? INT32_MIN
+                             : static_cast<std::int32_t>(sum);
 }
 
 TSystemColorLookup gSystemColorLookup = DefaultSystemColor;
@@ -53,16 +55,24 @@ raster::TPixel ColorToPixel(TColor color) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-void SetTextRenderer(ITextRenderer* renderer) { gTextRenderer = renderer; }
-ITextRenderer* TextRenderer() { return gTextRenderer; }
+void SetTextRenderer(ITextRenderer* renderer) {
+    gTextRenderer = renderer;
+}
+ITextRenderer* TextRenderer() {
+    return gTextRenderer;
+}
 
 std::int32_t TFont::Size() const {
     return -MulDiv(FHeight, 72, ScreenPixelsPerInch);
 }
 
-void TFont::SetSize(std::int32_t points) { FHeight = -MulDiv(points, ScreenPixelsPerInch, 72); }
+void TFont::SetSize(std::int32_t points) {
+    FHeight = -MulDiv(points, ScreenPixelsPerInch, 72);
+}
 
-void TCanvas::Bind(const raster::TPixelBuffer& target) { FTarget = target; }
+void TCanvas::Bind(const raster::TPixelBuffer& target) {
+    FTarget = target;
+}
 
 void TCanvas::Unbind() {
     if (Bound() && gTextRenderer != nullptr)
@@ -125,7 +135,9 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
                     BrushFill(fill));
 }
 
-void TCanvas::MoveTo(std::int32_t x, std::int32_t y) { FPenPos = {x, y}; }
+void TCanvas::MoveTo(std::int32_t x, std::int32_t y) {
+    FPenPos = {x, y};
+}
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
     if (Bound())
@@ -139,8 +151,12 @@ TPoint TCanvas::Extent(const String& text) {
     return gTextRenderer->Extent(Font, text);
 }
 
-std::int32_t TCanvas::TextWidth(const String& text) { return Extent(text).X; }
-std::int32_t TCanvas::TextHeight(const String& text) { return Extent(text).Y; }
+std::int32_t TCanvas::TextWidth(const String& text) {
+    return Extent(text).X;
+}
+std::int32_t TCanvas::TextHeight(const String& text) {
+    return Extent(text).Y;
+}
 
 void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
     const TPoint extent = Extent(text);

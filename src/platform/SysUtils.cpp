@@ -9,11 +9,21 @@ Exception::Exception(String message)
     : FMessage(std::move(message)), FUtf8(StringToUtf8(FMessage)),
       FAddress(__builtin_extract_return_addr(__builtin_return_address(0))) {}
 
-void RaiseIntOverflow() { throw EIntOverflow(u"Integer overflow"); }
-void RaiseRangeError() { throw ERangeError(u"Range check error"); }
-void RaiseZeroDivide() { throw EZeroDivide(u"Floating point division by zero"); }
-void RaiseInvalidOp() { throw EInvalidOp(u"Invalid floating point operation"); }
-void RaiseOverflow() { throw EOverflow(u"Floating point overflow"); }
+void RaiseIntOverflow() {
+    throw EIntOverflow(u"Integer overflow");
+}
+void RaiseRangeError() {
+    throw ERangeError(u"Range check error");
+}
+void RaiseZeroDivide() {
+    throw EZeroDivide(u"Floating point division by zero");
+}
+void RaiseInvalidOp() {
+    throw EInvalidOp(u"Invalid floating point operation");
+}
+void RaiseOverflow() {
+    throw EOverflow(u"Floating point overflow");
+}
 
 String Utf8ToString(const std::string& text) {
     String out;
@@ -109,8 +119,9 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
     const bool negative = (product < 0) != (c < 0);
     const std::uint64_t absProduct =
         product < 0 ? 0 - static_cast<std::uint64_t>(product) : static_cast<std::uint64_t>(product);
-    const std::uint64_t absDivisor = c < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(c))
-                                           : static_cast<std::uint64_t>(c);
+    const std::uint64_t absDivisor =
+        c < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(c))
+              : static_cast<std::uint64_t>(c);
     const std::uint64_t q = (absProduct + absDivisor / 2) / absDivisor;
     if (q > static_cast<std::uint64_t>(INT32_MAX) + (negative ? 1u : 0u))
         return -1;

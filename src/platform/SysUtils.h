@@ -26,11 +26,11 @@ class Exception : public std::exception {
     const void* FAddress;
 };
 
-#define VCL_EXCEPTION(Name, Base)                                                                \
-    class Name : public Base {                                                                   \
-      public:                                                                                    \
-        using Base::Base;                                                                        \
-        const char* ClassName() const override { return #Name; }                                 \
+#define VCL_EXCEPTION(Name, Base)                                                                  \
+    class Name : public Base {                                                                     \
+      public:                                                                                      \
+        using Base::Base;                                                                          \
+        const char* ClassName() const override { return #Name; }                                   \
     }
 
 VCL_EXCEPTION(EExternal, Exception);
@@ -73,7 +73,9 @@ inline std::int32_t CheckedMul(std::int32_t a, std::int32_t b) {
         RaiseIntOverflow();
     return r;
 }
-inline std::int32_t CheckedNeg(std::int32_t a) { return CheckedSub(0, a); }
+inline std::int32_t CheckedNeg(std::int32_t a) {
+    return CheckedSub(0, a);
+}
 
 // Stores the wrapped sum in target before raising, as the processor's overflow trap does.
 inline void StoreCheckedAdd(std::int32_t& target, std::int32_t a, std::int32_t b) {

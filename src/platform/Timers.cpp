@@ -9,8 +9,12 @@ namespace {
 ITimerService* gTimerService = nullptr;
 }
 
-void SetTimerService(ITimerService* service) { gTimerService = service; }
-ITimerService* TimerService() { return gTimerService; }
+void SetTimerService(ITimerService* service) {
+    gTimerService = service;
+}
+ITimerService* TimerService() {
+    return gTimerService;
+}
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
 
@@ -46,7 +50,8 @@ void TTimer::UpdateTimer() {
     }
     if (!FEnabled || FInterval == 0 || !FOnTimer)
         return;
-    const int id = gTimerService != nullptr ? gTimerService->Start(FInterval, [this] { Tick(); }) : 0;
+    const int id =
+        gTimerService != nullptr ? gTimerService->Start(FInterval, [this] { Tick(); }) : 0;
     if (id == 0)
         throw EOutOfResources(u"Not enough timers available");
     FHandle = id;

@@ -34,7 +34,9 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TPoint Point(std::int32_t x, std::int32_t y) { return {x, y}; }
+inline TPoint Point(std::int32_t x, std::int32_t y) {
+    return {x, y};
+}
 inline TRect Rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     return {left, top, right, bottom};
 }

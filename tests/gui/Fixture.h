@@ -157,6 +157,8 @@ class TForm1Fixture : public ::testing::Test {
     int FSavedMonitorPPI = 96;
 };
 
-inline std::string Utf8(const vcl::String& text) { return vcl::StringToUtf8(text); }
+inline std::string Utf8(const vcl::String& text) {
+    return vcl::StringToUtf8(text);
+}
 
 } // namespace testing_support

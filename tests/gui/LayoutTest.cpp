@@ -20,13 +20,18 @@ struct TLayoutCase {
     std::vector<TBounds> Controls; // only the controls the case pins down
 };
 
-void PrintTo(const TLayoutCase& c, std::ostream* out) { *out << c.Label; }
+void PrintTo(const TLayoutCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
-const std::vector<TBounds> kAt96 = {
-    {u"Panel1", 8, 8, 213, 273},          {u"PaintBox1", 8, 8, 193, 253},
-    {u"ButtonContagiri", 16, 306, 117, 37}, {u"Panel2", 246, 8, 423, 273},
-    {u"PaintBox2", 6, 8, 381, 253},        {u"Button2", 336, 287, 97, 37},
-    {u"Button3", 447, 287, 97, 37},        {u"Button4", 561, 287, 97, 37}};
+const std::vector<TBounds> kAt96 = {{u"Panel1", 8, 8, 213, 273},
+                                    {u"PaintBox1", 8, 8, 193, 253},
+                                    {u"ButtonContagiri", 16, 306, 117, 37},
+                                    {u"Panel2", 246, 8, 423, 273},
+                                    {u"PaintBox2", 6, 8, 381, 253},
+                                    {u"Button2", 336, 287, 97, 37},
+                                    {u"Button3", 447, 287, 97, 37},
+                                    {u"Button4", 561, 287, 97, 37}};
 
 class LayoutTest : public TForm1Fixture, public ::testing::WithParamInterface<TLayoutCase> {};
 
@@ -57,23 +62,22 @@ TEST_P(LayoutTest, ClientAreaFontAndEveryControl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dpi, LayoutTest,
-    ::testing::Values(
-        TLayoutCase{"At96", 96, 685, 356, -12, kAt96},
-        TLayoutCase{"At144",
-                    144,
-                    1028,
-                    534,
-                    -18,
-                    {{u"Panel1", 12, 12, 320, 410},
-                     {u"PaintBox1", 12, 12, 290, 380},
-                     {u"ButtonContagiri", 24, 459, 176, 56},
-                     {u"Panel2", 369, 12, 635, 410},
-                     {u"PaintBox2", 9, 12, 572, 380},
-                     {u"Button2", 504, 431, 146, 55},
-                     {u"Button3", 671, 431, 145, 55},
-                     {u"Button4", 842, 431, 145, 55}}},
-        TLayoutCase{"At120", 120, 856, 445, -15, {{u"Panel1", 10, 10, 266, 341}}},
-        TLayoutCase{"Below96KeepsThe96Layout", 72, 685, 356, -12, kAt96}),
+    ::testing::Values(TLayoutCase{"At96", 96, 685, 356, -12, kAt96},
+                      TLayoutCase{"At144",
+                                  144,
+                                  1028,
+                                  534,
+                                  -18,
+                                  {{u"Panel1", 12, 12, 320, 410},
+                                   {u"PaintBox1", 12, 12, 290, 380},
+                                   {u"ButtonContagiri", 24, 459, 176, 56},
+                                   {u"Panel2", 369, 12, 635, 410},
+                                   {u"PaintBox2", 9, 12, 572, 380},
+                                   {u"Button2", 504, 431, 146, 55},
+                                   {u"Button3", 671, 431, 145, 55},
+                                   {u"Button4", 842, 431, 145, 55}}},
+                      TLayoutCase{"At120", 120, 856, 445, -15, {{u"Panel1", 10, 10, 266, 341}}},
+                      TLayoutCase{"Below96KeepsThe96Layout", 72, 685, 356, -12, kAt96}),
     [](const auto& param) { return std::string(param.param.Label); });
 
 TEST_F(LayoutTest, DpiChangeRescalesFromTheCurrentDpi) {
@@ -82,7 +86,8 @@ TEST_F(LayoutTest, DpiChangeRescalesFromTheCurrentDpi) {
     form.ScaleForPPI(144);
     // From 120, not from 96: each edge is MulDiv(edge at 120, 144, 120).
     EXPECT_EQ(form.PixelsPerInch(), 144);
-    EXPECT_EQ(form.Panel1->BoundsRect(), Rect(12, 12, MulDiv(276, 144, 120), MulDiv(351, 144, 120)));
+    EXPECT_EQ(form.Panel1->BoundsRect(),
+              Rect(12, 12, MulDiv(276, 144, 120), MulDiv(351, 144, 120)));
     EXPECT_EQ(form.ClientWidth(), MulDiv(856, 144, 120));
     EXPECT_EQ(form.ClientHeight(), MulDiv(445, 144, 120));
     EXPECT_EQ(form.Font().Height(), -18);
@@ -100,7 +105,8 @@ TEST_F(LayoutTest, DpiChangeRescalesFromTheCurrentDpi) {
 
 TEST_F(LayoutTest, WindowSettings) {
     TForm1& form = CreateForm();
-    EXPECT_EQ(form.Caption(), u"DIDATTICA PER LE SCUOLE a richiesta i sorgenti velometra@example.org");
+    EXPECT_EQ(form.Caption(),
+              u"DIDATTICA PER LE SCUOLE a richiesta i sorgenti velometra@example.org");
     EXPECT_EQ(form.Color(), clBtnFace);
     EXPECT_EQ(form.Font().Name(), u"Segoe UI");
     EXPECT_EQ(form.Font().Color(), clWindowText);

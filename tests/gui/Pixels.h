@@ -13,7 +13,9 @@
 namespace testing_support {
 
 // The buffer's pixel for a colour, system colours resolved as the paint saw them.
-inline raster::TPixel Px(vcl::TColor color) { return vcl::ColorToPixel(color); }
+inline raster::TPixel Px(vcl::TColor color) {
+    return vcl::ColorToPixel(color);
+}
 
 inline raster::TPixel PixelAt(const raster::TPixelBuffer& surface, int x, int y) {
     return surface.At(x, y);

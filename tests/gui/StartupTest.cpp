@@ -32,8 +32,8 @@ TEST_F(StartupTest, TimersAreArmedWhenBoundThenTheSweepTimerIsStopped) {
     TForm1& form = CreateForm();
     // Timer1 armed at the class default 1000 when its handler is bound, Timer2 at its stored
     // 50; then the creation handler re-arms Timer1 at 50 and stops it.
-    const std::vector<E> expected = {{E::Arm, 1, 1000}, {E::Arm, 2, 50}, {E::Kill, 1, 0},
-                                     {E::Arm, 3, 50},   {E::Kill, 3, 0}};
+    const std::vector<E> expected = {
+        {E::Arm, 1, 1000}, {E::Arm, 2, 50}, {E::Kill, 1, 0}, {E::Arm, 3, 50}, {E::Kill, 3, 0}};
     EXPECT_EQ(Timers.Log, expected);
     EXPECT_FALSE(form.Timer1->Enabled());
     EXPECT_EQ(form.Timer1->Interval(), 50u);

@@ -35,7 +35,9 @@ TEST_F(SweepTest, AFullPeriodFromTheStartingState) {
     for (int tick = 1; tick <= 101; ++tick) {
         ASSERT_TRUE(Timers.Fire(*Form->Timer1));
         // Up by two to 100 at tick 50, down to 0 at tick 100, then up again.
-        const int expectedValue = tick <= 50 ? 2 * tick : tick <= 100 ? 200 - 2 * tick : 2 * (tick - 100);
+        const int expectedValue = tick <= 50    ? 2 * tick
+                                  : tick <= 100 ? 200 - 2 * tick
+                                                : 2 * (tick - 100);
         const int expectedDirection = tick < 50 ? 1 : tick < 100 ? -1 : 1;
         ASSERT_EQ(Form->CurrentValue(), expectedValue) << "tick " << tick;
         ASSERT_EQ(Form->Direction(), expectedDirection) << "tick " << tick;

@@ -171,7 +171,9 @@ void TWinControl::InvalidateRect(const TRect& rect) {
     FHandle->update(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
 }
 
-bool TWinControl::Focused() const { return FHandle != nullptr && FHandle->hasFocus(); }
+bool TWinControl::Focused() const {
+    return FHandle != nullptr && FHandle->hasFocus();
+}
 
 void TWinControl::SetFocus() {
     if (FHandle != nullptr)
@@ -242,7 +244,9 @@ void TForm::Close() {
         Handle()->close();
 }
 
-bool TForm::Visible() const { return Handle() != nullptr && Handle()->isVisible(); }
+bool TForm::Visible() const {
+    return Handle() != nullptr && Handle()->isVisible();
+}
 
 void TApplication::Run() {
     if (FMainForm == nullptr)
@@ -251,6 +255,8 @@ void TApplication::Run() {
     QApplication::exec();
 }
 
-void TApplication::Terminate() { QCoreApplication::quit(); }
+void TApplication::Terminate() {
+    QCoreApplication::quit();
+}
 
 } // namespace vcl

@@ -11,7 +11,9 @@
 #include <cmath>
 
 // Resources live in a static library, so nothing would pull them in without this call.
-static void InitResources() { Q_INIT_RESOURCE(velometra); }
+static void InitResources() {
+    Q_INIT_RESOURCE(velometra);
+}
 
 namespace vcl {
 
@@ -33,7 +35,8 @@ namespace {
 void RegisterFallbackFont() {
     if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI")))
         return;
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/velometra/NotoSans-Regular.ttf"));
+    const int id =
+        QFontDatabase::addApplicationFont(QStringLiteral(":/velometra/NotoSans-Regular.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (!families.isEmpty())
         QFont::insertSubstitution(QStringLiteral("Segoe UI"), families.front());
@@ -51,7 +54,8 @@ TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>())
     SetTextRenderer(&FImpl->Text);
     SetSystemColorLookup(qt::SystemColor);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int dpi = screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
+    const int dpi =
+        screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
     FImpl->Screen.SetPixelsPerInch(dpi);
     FImpl->Screen.MonitorPixelsPerInch = dpi;
     vcl::Screen = &FImpl->Screen;
@@ -63,8 +67,12 @@ TPlatform::~TPlatform() {
     SetSystemColorLookup(nullptr);
 }
 
-ITimerService& TPlatform::SystemTimers() { return FImpl->Timers; }
-IErrorReport& TPlatform::SystemErrorReport() { return FImpl->Report; }
+ITimerService& TPlatform::SystemTimers() {
+    return FImpl->Timers;
+}
+IErrorReport& TPlatform::SystemErrorReport() {
+    return FImpl->Report;
+}
 
 void TPlatform::ProcessEvents(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);

@@ -37,8 +37,7 @@ void TQtTimerService::timerEvent(QTimerEvent* event) {
 
 void TQtErrorReport::Show(const String& title, const String& text, std::function<void()> closed) {
     QTimer::singleShot(0, qApp, [title, text, closed = std::move(closed)] {
-        QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text),
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
         closed();

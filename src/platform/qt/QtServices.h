@@ -42,8 +42,8 @@ class TQtTextRenderer final : public ITextRenderer {
   public:
     ~TQtTextRenderer() override;
     TPoint Extent(const TFont& font, const String& text) override;
-    void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
-              const TFont& font, const String& text) override;
+    void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
+              const String& text) override;
     void Release(const raster::TPixelBuffer& target) override;
 
   private:

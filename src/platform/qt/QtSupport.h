@@ -9,8 +9,12 @@
 
 namespace vcl::qt {
 
-inline QString ToQString(const String& text) { return QString::fromStdU16String(text); }
-inline String FromQString(const QString& text) { return text.toStdU16String(); }
+inline QString ToQString(const String& text) {
+    return QString::fromStdU16String(text);
+}
+inline String FromQString(const QString& text) {
+    return text.toStdU16String();
+}
 
 inline QColor ToQColor(TColor color) {
     const TColor rgb = ColorToRGB(color);
