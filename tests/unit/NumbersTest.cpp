@@ -14,9 +14,9 @@ TEST(RoundTest, TiesGoToEven) {
     const struct {
         double In;
         std::int64_t Out;
-    } cases[] = {{2.5, 2},   {3.5, 4},     {-2.5, -2}, {106.5, 106}, {0.5, 0},
-                 {1.5, 2},   {-0.5, 0},    {-1.5, -2}, {2.4999, 2},  {2.5001, 3},
-                 {-7.0, -7}, {1e15 + 0.5, 1000000000000000}};
+    } cases[] = {{2.5, 2},    {3.5, 4},    {-2.5, -2}, {106.5, 106},
+                 {0.5, 0},    {1.5, 2},    {-0.5, 0},  {-1.5, -2},
+                 {2.4999, 2}, {2.5001, 3}, {-7.0, -7}, {1e15 + 0.5, 1000000000000000}};
     for (const auto& c : cases)
         EXPECT_EQ(Round(c.In), c.Out) << c.In;
 }
@@ -38,9 +38,9 @@ TEST(MulDivTest, RoundsHalvesAwayFromZero) {
     const struct {
         std::int32_t A, B, C, Out;
     } cases[] = {
-        {221, 144, 96, 332},  {8, 144, 96, 12},     {387, 144, 96, 581}, {-12, 144, 96, -18},
-        {-12, 120, 96, -15},  {3, 1, 2, 2},         {-3, 1, 2, -2},      {5, 1, 2, 3},
-        {10, 96, 72, 13},     {8, 120, 72, 13},     {12, 120, 72, 20},   {1, 1, 0, -1},
+        {221, 144, 96, 332},      {8, 144, 96, 12}, {387, 144, 96, 581}, {-12, 144, 96, -18},
+        {-12, 120, 96, -15},      {3, 1, 2, 2},     {-3, 1, 2, -2},      {5, 1, 2, 3},
+        {10, 96, 72, 13},         {8, 120, 72, 13}, {12, 120, 72, 20},   {1, 1, 0, -1},
         {INT_MAX, 2, 2, INT_MAX},
     };
     for (const auto& c : cases)
@@ -128,8 +128,8 @@ TEST(ReportTextTest, FullStopAddedOnlyAfterCharactersAboveIt) {
     } cases[] = {{u"Integer overflow", u"Integer overflow."},
                  {u"Done.", u"Done."},
                  {u"", u""},
-                 {u"Value (5)", u"Value (5)"},  // ")" sorts before "."
-                 {u"Path /", u"Path /."},       // "/" sorts after "."
+                 {u"Value (5)", u"Value (5)"}, // ")" sorts before "."
+                 {u"Path /", u"Path /."},      // "/" sorts after "."
                  {u"Ends with -", u"Ends with -"}};
     for (const auto& c : cases)
         EXPECT_EQ(TApplication::ReportText(Exception(c.Message)), c.Shown);
