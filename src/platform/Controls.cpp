@@ -86,10 +86,9 @@ const raster::TPixelBuffer& TPaintBox::Paint() {
     const int height = std::max(Height(), 0);
     FPixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     FSurface = {width > 0 && height > 0 ? FPixels.data() : nullptr, width, height, width};
-    std::fill(FPixels.begin(), FPixels.end(),
-              ColorToPixel(Parent() != nullptr ? Parent()->Color() : Color()));
 
-    Canvas.Bind(FSurface);
+    // The surface starts as the parent's background.
+    Canvas.Bind(FSurface, ColorToPixel(Parent() != nullptr ? Parent()->Color() : Color()));
     Canvas.Font.Assign(Font());
     Canvas.Brush.SetColor(Color());
     try {

@@ -70,14 +70,26 @@ void TFont::SetSize(std::int32_t points) {
     FHeight = -MulDiv(points, ScreenPixelsPerInch, 72);
 }
 
-void TCanvas::Bind(const raster::TPixelBuffer& target) {
+void TCanvas::Bind(const raster::TPixelBuffer& target, raster::TPixel background) {
     FTarget = target;
+    FBackground = background;
+    FBackgroundPending = Bound();
 }
 
 void TCanvas::Unbind() {
-    if (Bound() && gTextRenderer != nullptr)
-        gTextRenderer->Release(FTarget);
+    if (Bound()) {
+        Prepare();
+        if (gTextRenderer != nullptr)
+            gTextRenderer->Release(FTarget);
+    }
     FTarget = {};
+}
+
+void TCanvas::Prepare() {
+    if (!FBackgroundPending)
+        return;
+    FBackgroundPending = false;
+    raster::FillRect(FTarget, 0, 0, FTarget.Width, FTarget.Height, FBackground);
 }
 
 const raster::TPixel* TCanvas::BrushFill(raster::TPixel& storage) const {
@@ -90,6 +102,10 @@ const raster::TPixel* TCanvas::BrushFill(raster::TPixel& storage) const {
 void TCanvas::FillRect(const TRect& rect) {
     if (!Bound())
         return;
+    if (rect.Left <= 0 && rect.Top <= 0 && rect.Right >= FTarget.Width &&
+        rect.Bottom >= FTarget.Height)
+        FBackgroundPending = false; // every pixel is about to be written anyway
+    Prepare();
     raster::FillRect(FTarget, rect.Left, rect.Top, rect.Right, rect.Bottom,
                      ColorToPixel(Brush.Color()));
 }
@@ -101,6 +117,7 @@ void TCanvas::Rectangle(const TRect& rect) {
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (!Bound())
         return;
+    Prepare();
     raster::TPixel fill;
     if (BrushFill(fill) != nullptr) {
         // The inside lies within the outline; normalising first keeps swapped boxes alike.
@@ -116,6 +133,7 @@ void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
 void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (!Bound())
         return;
+    Prepare();
     raster::TPixel fill;
     raster::Ellipse(FTarget, x1, y1, x2, y2, ColorToPixel(Pen.Color()), BrushFill(fill));
 }
@@ -127,6 +145,7 @@ void TCanvas::Polygon(std::initializer_list<TPoint> points) {
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
     if (!Bound())
         return;
+    Prepare();
     FVertices.clear();
     for (const TPoint& p : points)
         FVertices.push_back({p.X, p.Y});
@@ -140,8 +159,10 @@ void TCanvas::MoveTo(std::int32_t x, std::int32_t y) {
 }
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
-    if (Bound())
+    if (Bound()) {
+        Prepare();
         raster::Line(FTarget, FPenPos.X, FPenPos.Y, x, y, ColorToPixel(Pen.Color()));
+    }
     FPenPos = {x, y};
 }
 
@@ -162,6 +183,7 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
     const TPoint extent = Extent(text);
     const std::int32_t right = SaturatingAdd(x, extent.X);
     if (Bound()) {
+        Prepare();
         if (Brush.Style() == bsSolid) {
             raster::FillRect(FTarget, x, y, right, SaturatingAdd(y, extent.Y),
                              ColorToPixel(Brush.Color()));

@@ -113,18 +113,24 @@ class TCanvas {
     std::int32_t TextHeight(const String& text);
 
     // The paint cycle binds the canvas to a surface for the length of one paint. Drawing
-    // while unbound changes the state but sets no pixel.
-    void Bind(const raster::TPixelBuffer& target);
+    // while unbound changes the state but sets no pixel. The surface starts as background:
+    // it is filled lazily, so a first FillRect over the whole surface (as both instruments
+    // begin) writes every pixel once instead of twice.
+    void Bind(const raster::TPixelBuffer& target, raster::TPixel background);
     void Unbind();
     bool Bound() const { return FTarget.Pixels != nullptr; }
 
   private:
     raster::TPixelBuffer FTarget;
+    bool FBackgroundPending = false;
+    raster::TPixel FBackground = 0;
     TPoint FPenPos;
     std::vector<raster::TVertex> FVertices;
 
     TPoint Extent(const String& text);
     const raster::TPixel* BrushFill(raster::TPixel& storage) const;
+    // Writes the pending background before anything that does not cover every pixel.
+    void Prepare();
 };
 
 } // namespace vcl

@@ -65,20 +65,41 @@ const TQtTextRenderer::TFontEntry& TQtTextRenderer::Entry(const TFont& font) {
     return it->second;
 }
 
-TPoint TQtTextRenderer::Extent(const TFont& font, const String& text) {
+const TQtTextRenderer::TLayout& TQtTextRenderer::Layout(const TFont& font, const String& text) {
+    std::u16string key = font.Name();
+    key.push_back(u'\0');
+    key.push_back(static_cast<char16_t>(font.Height() & 0xFFFF));
+    key.push_back(static_cast<char16_t>((font.Height() >> 16) & 0xFFFF));
+    key += text;
+    auto it = FLayouts.find(key);
+    if (it != FLayouts.end())
+        return it->second;
+    // A bound on what is kept: labels repeat, but a property can make any number appear.
+    if (FLayouts.size() >= 1024)
+        FLayouts.clear();
     const TFontEntry& entry = Entry(font);
-    return {entry.Metrics.horizontalAdvance(ToQString(text)),
-            entry.Metrics.ascent() + entry.Metrics.descent()};
+    TLayout layout;
+    const QString qtext = ToQString(text);
+    layout.Text.setText(qtext);
+    layout.Text.setTextFormat(Qt::PlainText);
+    layout.Text.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.Text.prepare(QTransform(), entry.Font);
+    layout.Extent = {entry.Metrics.horizontalAdvance(qtext),
+                     entry.Metrics.ascent() + entry.Metrics.descent()};
+    return FLayouts.emplace(std::move(key), std::move(layout)).first->second;
+}
+
+TPoint TQtTextRenderer::Extent(const TFont& font, const String& text) {
+    return Layout(font, text).Extent;
 }
 
 void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
                            const TFont& font, const String& text) {
     if (target.Pixels == nullptr || text.empty())
         return;
-    const TFontEntry& entry = Entry(font);
-    const QString qtext = ToQString(text);
-    const std::int64_t width = entry.Metrics.horizontalAdvance(qtext);
-    const std::int64_t height = entry.Metrics.ascent() + entry.Metrics.descent();
+    const TLayout& layout = Layout(font, text);
+    const std::int64_t width = layout.Extent.X;
+    const std::int64_t height = layout.Extent.Y;
     // Text wholly outside the surface draws nothing; this also keeps far-off coordinates
     // away from the text engine.
     if (x >= target.Width || y >= target.Height || x + width <= 0 || y + height <= 0)
@@ -91,9 +112,10 @@ void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, s
         FPainter.begin(&FImage);
         FBits = target.Pixels;
     }
-    FPainter.setFont(entry.Font);
+    FPainter.setFont(Entry(font).Font);
     FPainter.setPen(ToQColor(font.Color()));
-    FPainter.drawText(QPoint(x, y + entry.Metrics.ascent()), qtext);
+    // A static text's origin is the top-left corner of its line, as the text cell's is.
+    FPainter.drawStaticText(QPoint(x, y), layout.Text);
 }
 
 void TQtTextRenderer::Release(const raster::TPixelBuffer& target) {

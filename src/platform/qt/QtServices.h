@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <QStaticText>
 
 #include <functional>
 #include <optional>
@@ -54,6 +55,15 @@ class TQtTextRenderer final : public ITextRenderer {
     // Fonts are few (one face, three sizes), so looking them up beats rebuilding them.
     std::unordered_map<std::u16string, std::unordered_map<std::int32_t, TFontEntry>> FFonts;
     const TFontEntry& Entry(const TFont& font);
+
+    // The same labels are drawn on every paint: their shaped layout and extent are kept
+    // rather than shaped again each time.
+    struct TLayout {
+        QStaticText Text;
+        TPoint Extent;
+    };
+    std::unordered_map<std::u16string, TLayout> FLayouts;
+    const TLayout& Layout(const TFont& font, const String& text);
 
     QImage FImage;
     QPainter FPainter;

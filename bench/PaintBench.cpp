@@ -1,0 +1,120 @@
+// The cost of one full paint of each instrument, beside the plain-QPainter peer.
+#include "Peer.h"
+#include "Unit1.h"
+#include "platform/Platform.h"
+#include "platform/SysUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <iostream>
+
+using namespace vcl;
+
+namespace {
+
+// Timers never fire here: only painting is measured.
+class TIdleTimers final : public ITimerService {
+  public:
+    int Start(std::uint32_t, std::function<void()>) override { return ++FNext; }
+    void Kill(int) override {}
+
+  private:
+    int FNext = 0;
+};
+
+class TPrintedReport final : public IErrorReport {
+  public:
+    void Show(const String&, const String& text, std::function<void()> closed) override {
+        std::cerr << StringToUtf8(text) << '\n';
+        closed();
+    }
+    void ShowFatal(const String&, const String& text) override {
+        std::cerr << StringToUtf8(text) << '\n';
+    }
+};
+
+TForm1& Form() {
+    return *Form1;
+}
+
+struct TSize {
+    int Width, Height;
+};
+
+void GaugeOurs(benchmark::State& state, TSize size, int max) {
+    TForm1& form = Form();
+    form.PaintBox1->SetBounds(0, 0, size.Width, size.Height);
+    form.SetMaxValue(max);
+    form.SetCurrentValue(max * 37 / 100);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(form.PaintBox1->Paint().Pixels);
+    form.SetMaxValue(100);
+}
+
+void GaugePeer(benchmark::State& state, TSize size, int max) {
+    QImage image(size.Width, size.Height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        PeerDrawGauge(image, {0, max, max * 37 / 100}, Screen->PixelsPerInch());
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void TankOurs(benchmark::State& state, TSize size) {
+    TForm1& form = Form();
+    form.PaintBox2->SetBounds(0, 0, size.Width, size.Height);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(form.PaintBox2->Paint().Pixels);
+}
+
+void TankPeer(benchmark::State& state, TSize size) {
+    QImage image(size.Width, size.Height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        PeerDrawTank(image, 0, Screen->PixelsPerInch());
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void Register() {
+    const TSize gaugeSizes[] = {{193, 253}, {290, 380}, {772, 1012}};
+    for (const TSize s : gaugeSizes) {
+        const std::string name =
+            "Gauge/" + std::to_string(s.Width) + "x" + std::to_string(s.Height);
+        benchmark::RegisterBenchmark((name + "/Ours").c_str(), GaugeOurs, s, 100);
+        benchmark::RegisterBenchmark((name + "/Peer").c_str(), GaugePeer, s, 100);
+    }
+    benchmark::RegisterBenchmark("Gauge/193x253-range10000/Ours", GaugeOurs, TSize{193, 253},
+                                 10000);
+    benchmark::RegisterBenchmark("Gauge/193x253-range10000/Peer", GaugePeer, TSize{193, 253},
+                                 10000);
+    const TSize tankSizes[] = {{381, 253}, {572, 380}, {1524, 1012}};
+    for (const TSize s : tankSizes) {
+        const std::string name = "Tank/" + std::to_string(s.Width) + "x" + std::to_string(s.Height);
+        benchmark::RegisterBenchmark((name + "/Ours").c_str(), TankOurs, s);
+        benchmark::RegisterBenchmark((name + "/Peer").c_str(), TankPeer, s);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TPlatform platform("Velometra");
+    TIdleTimers timers;
+    TPrintedReport report;
+    SetTimerService(&timers);
+    {
+        TApplication application("Velometra");
+        Application = &application;
+        application.SetErrorReport(&report);
+        application.CreateForm(Form1);
+        benchmark::Initialize(&argc, argv);
+        Register();
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    SetTimerService(nullptr);
+    return 0;
+}

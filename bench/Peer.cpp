@@ -1,0 +1,117 @@
+#include "Peer.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegrees = 0.017453292519943295;
+
+QFont Font(int points, int dpi) {
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(static_cast<int>(std::lround(points * dpi / 72.0)));
+    return font;
+}
+
+} // namespace
+
+void PeerDrawGauge(QImage& image, const TPeerGauge& gauge, int dpi) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int width = image.width();
+    const int height = image.height();
+    const int cx = width / 2;
+    const int cy = height / 2;
+    const int radius = (width < height ? width : height) / 2 - 20;
+    painter.fillRect(image.rect(), Qt::white);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(cx - radius, cy - radius, 2 * radius - 1, 2 * radius - 1);
+
+    const double angle =
+        -150.0 + static_cast<double>(gauge.Value - gauge.Min) / (gauge.Max - gauge.Min) * 300.0;
+    const int needle = radius / 16;
+    const double a = angle * kDegrees;
+    const double a1 = (angle - 90.0) * kDegrees;
+    const double a2 = (angle + 90.0) * kDegrees;
+    const QPolygon triangle{QPoint(cx + static_cast<int>(std::nearbyint(radius * std::cos(a))),
+                                   cy + static_cast<int>(std::nearbyint(radius * std::sin(a)))),
+                            QPoint(cx + static_cast<int>(std::nearbyint(needle * std::cos(a1))),
+                                   cy + static_cast<int>(std::nearbyint(needle * std::sin(a1)))),
+                            QPoint(cx + static_cast<int>(std::nearbyint(needle * std::cos(a2))),
+                                   cy + static_cast<int>(std::nearbyint(needle * std::sin(a2))))};
+    painter.setBrush(Qt::red);
+    painter.setPen(Qt::red);
+    painter.drawPolygon(triangle, Qt::OddEvenFill);
+
+    painter.setPen(Qt::black);
+    const QFont labelFont = Font(8, dpi);
+    const QFontMetrics labelMetrics(labelFont);
+    painter.setFont(labelFont);
+    for (int i = gauge.Min; i <= gauge.Max; ++i) {
+        const double t =
+            (-150.0 + static_cast<double>(i - gauge.Min) / (gauge.Max - gauge.Min) * 300.0) *
+            kDegrees;
+        const int length = i % 10 == 0 ? 15 : 5;
+        const double c = std::cos(t);
+        const double s = std::sin(t);
+        painter.drawLine(cx + static_cast<int>(std::nearbyint((radius - length) * c)),
+                         cy + static_cast<int>(std::nearbyint((radius - length) * s)),
+                         cx + static_cast<int>(std::nearbyint(radius * c)),
+                         cy + static_cast<int>(std::nearbyint(radius * s)));
+        if (i % 10 == 0) {
+            const QString text = QString::number(i);
+            const int x = cx + static_cast<int>(std::nearbyint((radius + 10) * c)) -
+                          labelMetrics.horizontalAdvance(text) / 2;
+            const int y = cy + static_cast<int>(std::nearbyint((radius + 10) * s)) -
+                          labelMetrics.height() / 2;
+            painter.drawText(x, y + labelMetrics.ascent(), text);
+        }
+    }
+    const QFont valueFont = Font(12, dpi);
+    const QFontMetrics valueMetrics(valueFont);
+    painter.setFont(valueFont);
+    const QString value = QString::number(gauge.Value);
+    painter.drawText(cx - valueMetrics.horizontalAdvance(value) / 2,
+                     cy + radius - 30 + valueMetrics.ascent(), value);
+    const QFont titleFont = Font(10, dpi);
+    const QFontMetrics titleMetrics(titleFont);
+    painter.setFont(titleFont);
+    const QString title = QStringLiteral("Simulazione Contagiri");
+    painter.drawText(cx - titleMetrics.horizontalAdvance(title) / 2,
+                     cy - radius - 35 + titleMetrics.ascent(), title);
+}
+
+void PeerDrawTank(QImage& image, int level, int dpi) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int width = image.width();
+    const int height = image.height();
+    painter.fillRect(image.rect(), Qt::white);
+    const QRect tank(QPoint(50, 20), QPoint(width - 51, height - 21));
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(tank.adjusted(0, 0, -1, -1));
+    const int tankHeight = tank.height();
+    const int fill = static_cast<int>(std::nearbyint(tankHeight * level / 800.0));
+    painter.fillRect(QRect(tank.left(), tank.bottom() + 1 - fill, tank.width(), fill), Qt::blue);
+    const QFont labelFont = Font(10, dpi);
+    const QFontMetrics labelMetrics(labelFont);
+    painter.setFont(labelFont);
+    for (int i = 0; i <= 10; ++i) {
+        const int y = tank.bottom() + 1 - static_cast<int>(std::nearbyint(i * tankHeight / 10.0));
+        painter.drawLine(tank.right() + 6, y, tank.right() + 15, y);
+        painter.drawText(tank.right() + 21, y - 7 + labelMetrics.ascent(),
+                         QString::number(i * 80) + QStringLiteral(" L"));
+    }
+    const QFont readoutFont = Font(12, dpi);
+    const QFontMetrics readoutMetrics(readoutFont);
+    painter.setFont(readoutFont);
+    painter.drawText(tank.left(), tank.top() - 20 + readoutMetrics.ascent(),
+                     QStringLiteral("Livello del serbatoio: ") + QString::number(level) +
+                         QStringLiteral(" L"));
+}
