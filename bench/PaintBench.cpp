@@ -57,7 +57,9 @@ void GaugeOurs(benchmark::State& state, TSize size, int max) {
 void GaugePeer(benchmark::State& state, TSize size, int max) {
     QImage image(size.Width, size.Height, QImage::Format_RGB32);
     for (auto _ : state) {
-        PeerDrawGauge(image, {0, max, max * 37 / 100}, Screen->PixelsPerInch());
+        QPainter painter(&image);
+        PeerDrawGauge(painter, image.size(), {0, max, max * 37 / 100}, Screen->PixelsPerInch());
+        painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -72,7 +74,9 @@ void TankOurs(benchmark::State& state, TSize size) {
 void TankPeer(benchmark::State& state, TSize size) {
     QImage image(size.Width, size.Height, QImage::Format_RGB32);
     for (auto _ : state) {
-        PeerDrawTank(image, 0, Screen->PixelsPerInch());
+        QPainter painter(&image);
+        PeerDrawTank(painter, image.size(), 0, Screen->PixelsPerInch());
+        painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -19,15 +19,14 @@ QFont Font(int points, int dpi) {
 
 } // namespace
 
-void PeerDrawGauge(QImage& image, const TPeerGauge& gauge, int dpi) {
-    QPainter painter(&image);
+void PeerDrawGauge(QPainter& painter, QSize size, const TPeerGauge& gauge, int dpi) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const int width = image.width();
-    const int height = image.height();
+    const int width = size.width();
+    const int height = size.height();
     const int cx = width / 2;
     const int cy = height / 2;
     const int radius = (width < height ? width : height) / 2 - 20;
-    painter.fillRect(image.rect(), Qt::white);
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(cx - radius, cy - radius, 2 * radius - 1, 2 * radius - 1);
@@ -86,12 +85,11 @@ void PeerDrawGauge(QImage& image, const TPeerGauge& gauge, int dpi) {
                      cy - radius - 35 + titleMetrics.ascent(), title);
 }
 
-void PeerDrawTank(QImage& image, int level, int dpi) {
-    QPainter painter(&image);
+void PeerDrawTank(QPainter& painter, QSize size, int level, int dpi) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const int width = image.width();
-    const int height = image.height();
-    painter.fillRect(image.rect(), Qt::white);
+    const int width = size.width();
+    const int height = size.height();
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     const QRect tank(QPoint(50, 20), QPoint(width - 51, height - 21));
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);

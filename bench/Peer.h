@@ -2,7 +2,8 @@
 // way, with QPainter on a QImage, antialiasing off, the same texts and the same fonts.
 #pragma once
 
-#include <QImage>
+#include <QPainter>
+#include <QSize>
 
 struct TPeerGauge {
     int Min = 0;
@@ -10,5 +11,6 @@ struct TPeerGauge {
     int Value = 0;
 };
 
-void PeerDrawGauge(QImage& image, const TPeerGauge& gauge, int screenDpi);
-void PeerDrawTank(QImage& image, int level, int screenDpi);
+// Both draw a surface of the given size with its top-left corner at the painter's origin.
+void PeerDrawGauge(QPainter& painter, QSize size, const TPeerGauge& gauge, int screenDpi);
+void PeerDrawTank(QPainter& painter, QSize size, int level, int screenDpi);

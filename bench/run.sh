@@ -16,4 +16,4 @@ awk -F, '/_median"?,/ {
 END { for (k in keys) if ((k ",Ours") in t && (k ",Peer") in t)
   printf "  %-32s %9.1f us  %9.1f us  ratio %.2f\n", k, t[k ",Ours"]/1000, t[k ",Peer"]/1000, t[k ",Ours"]/t[k ",Peer"] }' "$out" | sort
 rm -f "$out"
-if [ -x "$(dirname "$0")/runtime.sh" ]; then "$(dirname "$0")/runtime.sh" "$build"; fi
+"$build/bench/velometra_runtime_bench" "${VELOMETRA_BENCH_SECONDS:-10}"

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -97,7 +98,9 @@ TXServer::TXServer() {
     close(fds[0]);
     if (number.empty())
         throw std::runtime_error("Xvfb did not start");
-    FName = ":" + number.substr(0, number.find('\n'));
+    char name[32];
+    std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
+    FName = name;
     FDisplay = XOpenDisplay(FName.c_str());
     if (FDisplay == nullptr)
         throw std::runtime_error("cannot connect to " + FName);
