@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -33,7 +34,17 @@ class TPanelWidget final : public QWidget {
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const QRect area = rect();
+        // The paint boxes cover their own rectangles in full, so the background goes only
+        // around them: every pixel of the panel is written once per paint.
+        QRegion background = event->region();
+        for (TControl* child : FPanel->Controls()) {
+            if (auto* box = dynamic_cast<TPaintBox*>(child);
+                box != nullptr && box->Width() > 0 && box->Height() > 0)
+                background -= QRect(box->Left(), box->Top(), box->Width(), box->Height());
+        }
+        painter.setClipRegion(background);
         painter.fillRect(area, qt::ToQColor(FPanel->Color()));
+        painter.setClipping(false);
         painter.setPen(qt::ToQColor(clBtnHighlight));
         painter.drawLine(area.left(), area.top(), area.right(), area.top());
         painter.drawLine(area.left(), area.top(), area.left(), area.bottom());
