@@ -82,7 +82,9 @@ TDivision FloorMulDiv(std::int64_t a, std::int64_t b, std::int64_t c, std::int64
 
 namespace {
 
-std::int64_t Abs(std::int64_t value) { return value < 0 ? -value : value; }
+std::int64_t Abs(std::int64_t value) {
+    return value < 0 ? -value : value;
+}
 
 // The smallest value in lo .. hi - 1 for which the monotone predicate (false, then true)
 // holds, or hi when it holds nowhere. Checking both ends first keeps the common case, a line
@@ -195,8 +197,7 @@ void Line(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel col
         return;
     }
 
-    const detail::TDivision start =
-        detail::FloorMulDiv(2 * (uBegin - u1), num, den - 1, twoDen);
+    const detail::TDivision start = detail::FloorMulDiv(2 * (uBegin - u1), num, den - 1, twoDen);
     const std::int64_t v = v1 + start.Quotient;
     if (num == 0 && xMajor) {
         detail::FillSpan(target, v, uBegin, uEnd, color);
@@ -210,8 +211,8 @@ void Line(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel col
     const std::ptrdiff_t stride = target.Stride;
     const std::ptrdiff_t majorStep = xMajor ? 1 : stride;
     const std::ptrdiff_t minorStep = (xMajor ? stride : 1) * (num >= 0 ? 1 : -1);
-    std::ptrdiff_t index = xMajor ? detail::IndexOf(target, uBegin, v)
-                                  : detail::IndexOf(target, v, uBegin);
+    std::ptrdiff_t index =
+        xMajor ? detail::IndexOf(target, uBegin, v) : detail::IndexOf(target, v, uBegin);
     for (std::int64_t remaining = uEnd - uBegin; remaining > 0; --remaining) {
         target.Pixels[index] = color;
         index += majorStep;

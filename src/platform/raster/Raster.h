@@ -9,9 +9,14 @@
 //  * FillRect of an empty or inverted rectangle fills nothing.
 //  * FrameRect and Ellipse normalise a box with swapped corners before drawing, so
 //    (10, 10, 0, 0) draws what (0, 0, 10, 10) draws.
-//  * A line sets its start pixel and never its end pixel.
+//  * A line sets its start pixel and never its end pixel. It has one pixel per step along its
+//    longer axis (x when |dx| == |dy|), on the row or column nearest the ideal line; exactly
+//    halfway between two, the smaller coordinate wins. That rule does not depend on the
+//    direction, so A -> B and B -> A differ only in which end pixel is left out.
 //  * Polygons are filled by the even-odd rule, sampled at pixel centres, and then
-//    outlined through every vertex.
+//    outlined through every vertex. A pixel centre exactly on an edge counts as lying just
+//    right of it, so of two polygons sharing an edge only one fills the pixels on it.
+//  * A buffer without pixels, with no area or with Stride < Width is drawn on as if empty.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +49,8 @@ void FrameRect(const TPixelBuffer& target, int left, int top, int right, int bot
 
 // The ellipse inscribed in columns x1 .. x2 - 1 and rows y1 .. y2 - 1: its 1-pixel outline
 // touches each of those four edges, is symmetric about both axes of the box and has no gaps
-// (8-connected). When fill is not null the inside is filled with *fill first.
+// (8-connected). When fill is not null the inside is filled with *fill first; no fill pixel
+// lies outside the outline. A box 1 or 2 pixels wide or high comes out as a solid bar.
 void Ellipse(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel outline,
              const TPixel* fill);
 
@@ -52,7 +58,9 @@ void Ellipse(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel 
 void Line(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel color);
 
 // The closed polygon through points[0 .. count - 1]: filled with *fill by the even-odd rule
-// when fill is not null, then outlined with the closing edge back to points[0].
+// when fill is not null, then outlined with the closing edge back to points[0]. Every vertex
+// pixel is drawn, so one point, or points that all coincide, draw that single pixel; no
+// points draw nothing.
 void Polygon(const TPixelBuffer& target, const TVertex* points, std::size_t count, TPixel outline,
              const TPixel* fill);
 

@@ -4,7 +4,8 @@
 // pixel centre sits at (X, Y) where X has the parity of width - 1 and Y that of height - 1,
 // and the inscribed ellipse has semi-axes width and height. A row covers the pixels whose
 // centres lie inside that ellipse, X^2 * height^2 + Y^2 * width^2 <= width^2 * height^2, which
-// for circles gives the same pixels as the midpoint circle of radius (size - 1) / 2.
+// for circles puts every outline pixel centre within half a pixel of the circle of radius
+// (size - 1) / 2 through the centres of the outermost pixels, as a midpoint circle does.
 //
 // Two adjustments make sure the outline touches all four sides of its box even when the
 // box is very thin: the middle row (or the two middle rows) always spans the full width, and
@@ -20,22 +21,46 @@
 #include "platform/raster/RasterDetail.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 namespace raster {
 namespace {
 
 class TEllipseRows {
-public:
+  public:
     TEllipseRows(std::int64_t width, std::int64_t height)
         : Width(width), Height(height), Parity((width - 1) & 1),
           Exact(width <= kExactLimit && height <= kExactLimit) {}
 
     // How many columns the row at `distance` half pixels from the centre leaves uncovered on
-    // each side; rows beyond the top and bottom of the box cover nothing.
-    std::int64_t InsetAt(std::int64_t distance) const {
+    // each side; rows beyond the top and bottom of the box cover nothing. Walking down the
+    // box, each row asks for its own distance and the next one out, so consecutive rows share
+    // one of the two; keeping the last two answers, and replacing the one farther from a new
+    // request, computes each row once.
+    std::int64_t InsetAt(std::int64_t distance) {
+        const auto hit =
+            std::find_if(Cache.begin(), Cache.end(),
+                         [distance](const TCached& cached) { return cached.Distance == distance; });
+        if (hit != Cache.end()) {
+            return hit->Inset;
+        }
+        const std::int64_t inset = ComputeInset(distance);
+        const bool replaceFirst =
+            std::abs(Cache[0].Distance - distance) >= std::abs(Cache[1].Distance - distance);
+        Cache[replaceFirst ? 0 : 1] = {distance, inset};
+        return inset;
+    }
+
+  private:
+    struct TCached {
+        std::int64_t Distance = -1;
+        std::int64_t Inset = 0;
+    };
+
+    std::int64_t ComputeInset(std::int64_t distance) const {
         if (distance > Height - 1) {
             return (Width + 1) / 2;
         }
@@ -64,7 +89,6 @@ public:
         return (Width - 1 - x) / 2;
     }
 
-private:
     // Sizes up to this keep every term of the integer test below 2^61.
     static constexpr std::int64_t kExactLimit = std::int64_t{1} << 15;
 
@@ -76,6 +100,7 @@ private:
     std::int64_t Height;
     std::int64_t Parity;
     bool Exact;
+    std::array<TCached, 2> Cache{};
 };
 
 } // namespace
@@ -93,7 +118,7 @@ void Ellipse(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel 
 
     const std::int64_t width = right - left;
     const std::int64_t height = bottom - top;
-    const TEllipseRows rows(width, height);
+    TEllipseRows rows(width, height);
     for (int y = visible.Top; y < visible.Bottom; ++y) {
         const std::int64_t distance = std::abs(2 * (y - top) - (height - 1));
         const std::int64_t inset = rows.InsetAt(distance);

@@ -18,38 +18,84 @@
 namespace raster {
 namespace {
 
-// Polygons with up to this many vertices keep their crossings on the stack.
-constexpr std::size_t kInlineCrossings = 64;
+// Polygons with up to this many vertices keep their edges and crossings on the stack.
+constexpr std::size_t kInlineEdges = 32;
+
+// A non-horizontal edge, walked down the rows it crosses. On row y it crosses the centre line
+// y + 0.5 at xc = TopX + (2 * (y - Top) + 1) * dx / (2 * dy), and the first pixel whose centre
+// is at or right of xc is TopX - floor(((-(2 * (y - Top) + 1)) * dx + dy) / (2 * dy)). That
+// division is done exactly once, on the first visible row; each further row only subtracts
+// 2 * dx from the dividend, carried as a quotient and remainder.
+struct TEdge {
+    std::int64_t Top = 0;    // first row whose centre line the edge crosses
+    std::int64_t Bottom = 0; // first row below the edge
+    std::int64_t TopX = 0;
+    std::int64_t Dx = 0;
+    std::int64_t Dy = 0;
+    detail::TDivision Step;     // 2 * dx divided by 2 * dy
+    detail::TDivision Position; // the dividend on the current row divided by 2 * dy
+    bool Started = false;
+
+    std::int64_t CrossingAt(std::int64_t y) {
+        const std::int64_t divisor = 2 * Dy;
+        if (!Started) {
+            Position = detail::FloorMulDiv(-(2 * (y - Top) + 1), Dx, Dy, divisor);
+            Started = true;
+        } else {
+            Position.Quotient -= Step.Quotient;
+            Position.Remainder -= Step.Remainder;
+            if (Position.Remainder < 0) {
+                Position.Remainder += divisor;
+                --Position.Quotient;
+            }
+        }
+        return TopX - Position.Quotient;
+    }
+};
 
 void FillEvenOdd(const TPixelBuffer& target, const TVertex* points, std::size_t count,
                  const detail::TClip& visible, TPixel color) {
-    std::array<std::int64_t, kInlineCrossings> inlineCrossings{};
+    std::array<TEdge, kInlineEdges> inlineEdges;
+    std::array<std::int64_t, kInlineEdges> inlineCrossings{};
+    std::vector<TEdge> heapEdges;
     std::vector<std::int64_t> heapCrossings;
+    TEdge* edges = inlineEdges.data();
     std::int64_t* crossings = inlineCrossings.data();
-    if (count > kInlineCrossings) {
+    if (count > kInlineEdges) {
+        heapEdges.resize(count);
         heapCrossings.resize(count);
+        edges = heapEdges.data();
         crossings = heapCrossings.data();
+    }
+
+    // Horizontal edges never cross a centre line, and edges wholly above or below the
+    // visible rows never matter.
+    std::size_t edgeCount = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TVertex& a = points[i];
+        const TVertex& b = points[i + 1 == count ? 0 : i + 1];
+        const TVertex& upper = a.Y < b.Y ? a : b;
+        const TVertex& lower = a.Y < b.Y ? b : a;
+        if (a.Y == b.Y || lower.Y <= visible.Top || upper.Y >= visible.Bottom) {
+            continue;
+        }
+        TEdge& edge = edges[edgeCount++];
+        edge.Top = upper.Y;
+        edge.Bottom = lower.Y;
+        edge.TopX = upper.X;
+        edge.Dx = std::int64_t{lower.X} - upper.X;
+        edge.Dy = std::int64_t{lower.Y} - upper.Y;
+        edge.Step = detail::FloorDiv(2 * edge.Dx, 2 * edge.Dy);
+        edge.Started = false;
     }
 
     for (int y = visible.Top; y < visible.Bottom; ++y) {
         std::size_t found = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const TVertex& a = points[i];
-            const TVertex& b = points[i + 1 == count ? 0 : i + 1];
-            if (a.Y == b.Y) {
-                continue;
+        for (std::size_t i = 0; i < edgeCount; ++i) {
+            TEdge& edge = edges[i];
+            if (y >= edge.Top && y < edge.Bottom) {
+                crossings[found++] = edge.CrossingAt(y);
             }
-            const TVertex& upper = a.Y < b.Y ? a : b;
-            const TVertex& lower = a.Y < b.Y ? b : a;
-            if (y < upper.Y || y >= lower.Y) {
-                continue;
-            }
-            // The edge crosses y + 0.5 at xc = upper.X + (2 * (y - upper.Y) + 1) * dx / (2 * dy);
-            // the first pixel whose centre is at or right of it is ceil(xc - 0.5).
-            const std::int64_t dx = std::int64_t{lower.X} - upper.X;
-            const std::int64_t dy = std::int64_t{lower.Y} - upper.Y;
-            const std::int64_t rise = 2 * (std::int64_t{y} - upper.Y) + 1;
-            crossings[found++] = upper.X - detail::FloorMulDiv(-rise, dx, dy, 2 * dy).Quotient;
         }
         std::sort(crossings, crossings + found);
         for (std::size_t k = 0; k + 1 < found; k += 2) {
