@@ -1,0 +1,264 @@
+// The canvas's state rules, its text output and the paint cycle around a paint box.
+#include "Pixels.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+using namespace testing_support;
+
+namespace {
+
+const TColor Green = 0x00FF00;
+
+// A pixel buffer of the test's own with a canvas bound to it.
+class TOwnSurface {
+  public:
+    TCanvas Canvas;
+    TOwnSurface(int width, int height, TColor background)
+        : FPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                  Px(background)),
+          FBuffer{FPixels.data(), width, height, width} {
+        Canvas.Bind(FBuffer, Px(background));
+    }
+    ~TOwnSurface() { Canvas.Unbind(); }
+    TOwnSurface(const TOwnSurface&) = delete;
+    TOwnSurface& operator=(const TOwnSurface&) = delete;
+    // Ends the drawing and returns the pixels.
+    const raster::TPixelBuffer& Pixels() {
+        Canvas.Unbind();
+        return FBuffer;
+    }
+
+  private:
+    std::vector<raster::TPixel> FPixels;
+    raster::TPixelBuffer FBuffer;
+};
+
+struct TBrushCase {
+    const char* Label;
+    std::function<void(TBrush&)> Steps;
+    TColor Color;
+    TBrushStyle Style;
+};
+
+class BrushRuleTest : public ::testing::TestWithParam<TBrushCase> {};
+
+TEST_P(BrushRuleTest, StateAndWhatARectangleFillsWith) {
+    const TBrushCase& c = GetParam();
+    TOwnSurface surface(10, 10, Green);
+    c.Steps(surface.Canvas.Brush);
+    EXPECT_EQ(surface.Canvas.Brush.Color(), c.Color);
+    EXPECT_EQ(surface.Canvas.Brush.Style(), c.Style);
+    surface.Canvas.Rectangle(0, 0, 8, 8);
+    const raster::TPixelBuffer& s = surface.Pixels();
+    EXPECT_EQ(s.At(4, 4), c.Style == bsClear ? Px(Green) : Px(c.Color));
+    EXPECT_EQ(s.At(0, 0), Px(clBlack)) << "the outline is the pen's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BrushRuleTest,
+    ::testing::Values(TBrushCase{"AColourMakesAClearBrushSolid",
+                                 [](TBrush& b) {
+                                     b.SetStyle(bsClear);
+                                     b.SetColor(clRed);
+                                 },
+                                 clRed, bsSolid},
+                      // The colour a clear brush already has still makes it solid.
+                      TBrushCase{"TheSameColourMakesItSolidToo",
+                                 [](TBrush& b) {
+                                     b.SetStyle(bsClear);
+                                     b.SetColor(clWhite);
+                                 },
+                                 clWhite, bsSolid},
+                      TBrushCase{"ClearTurnsTheColourWhite",
+                                 [](TBrush& b) {
+                                     b.SetColor(clRed);
+                                     b.SetStyle(bsClear);
+                                 },
+                                 clWhite, bsClear},
+                      TBrushCase{"SolidAgainAfterClearPaintsWhite",
+                                 [](TBrush& b) {
+                                     b.SetColor(clBlue);
+                                     b.SetStyle(bsClear);
+                                     b.SetStyle(bsSolid);
+                                 },
+                                 clWhite, bsSolid}),
+    [](const auto& param) { return std::string(param.param.Label); });
+
+struct TFontSizeCase {
+    const char* Label;
+    int Dpi;
+    std::int32_t Points;
+    std::int32_t Pixels;
+};
+
+class FontSizeTest : public ::testing::TestWithParam<TFontSizeCase> {
+  protected:
+    void TearDown() override { Screen->SetPixelsPerInch(FSaved); }
+
+  private:
+    int FSaved = Screen->PixelsPerInch();
+};
+
+TEST_P(FontSizeTest, PointsBecomeACharacterHeightAtTheScreenDensity) {
+    const TFontSizeCase& c = GetParam();
+    Screen->SetPixelsPerInch(c.Dpi);
+    TFont font;
+    font.SetSize(c.Points);
+    EXPECT_EQ(font.Height(), -c.Pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FontSizeTest,
+    ::testing::Values(
+        TFontSizeCase{"Dpi96Size8", 96, 8, 11}, TFontSizeCase{"Dpi96Size10", 96, 10, 13},
+        TFontSizeCase{"Dpi96Size12", 96, 12, 16}, TFontSizeCase{"Dpi120Size8", 120, 8, 13},
+        TFontSizeCase{"Dpi120Size10", 120, 10, 17}, TFontSizeCase{"Dpi120Size12", 120, 12, 20},
+        TFontSizeCase{"Dpi144Size8", 144, 8, 16}, TFontSizeCase{"Dpi144Size10", 144, 10, 20},
+        TFontSizeCase{"Dpi144Size12", 144, 12, 24},
+        // 7 x 108 / 72 = 10.5: a half goes away from zero, not to even.
+        TFontSizeCase{"HalfRoundsAwayFromZero", 108, 7, 11}),
+    [](const auto& param) { return std::string(param.param.Label); });
+
+class TextOutTest : public ::testing::Test {
+  protected:
+    TOwnSurface Surface{80, 40, Green};
+    const int X = 10;
+    const int Y = 7;
+    TPoint Extent;
+    void SetUp() override {
+        Surface.Canvas.Font.SetSize(12);
+        Extent = Point(Surface.Canvas.TextWidth(u"Ag"), Surface.Canvas.TextHeight(u"Ag"));
+        ASSERT_GT(Extent.X, 0);
+        ASSERT_GT(Extent.Y, 0);
+    }
+    bool InCell(int x, int y) const {
+        return x >= X && x < X + Extent.X && y >= Y && y < Y + Extent.Y;
+    }
+};
+
+TEST_F(TextOutTest, ASolidBrushFillsExactlyTheTextCellFirst) {
+    // Glyphs in the brush's own colour leave the cell one flat colour.
+    Surface.Canvas.Brush.SetColor(clBlue);
+    Surface.Canvas.Font.SetColor(clBlue);
+    Surface.Canvas.TextOut(X, Y, u"Ag");
+    EXPECT_EQ(Surface.Canvas.PenPos(), Point(X + Extent.X, Y));
+    const raster::TPixelBuffer& s = Surface.Pixels();
+    for (int y = 0; y < s.Height; ++y) {
+        for (int x = 0; x < s.Width; ++x)
+            ASSERT_EQ(s.At(x, y), InCell(x, y) ? Px(clBlue) : Px(Green)) << x << ", " << y;
+    }
+}
+
+TEST_F(TextOutTest, AClearBrushDrawsOnlyTheGlyphs) {
+    Surface.Canvas.Brush.SetStyle(bsClear); // its colour is white now, and must not show
+    Surface.Canvas.Font.SetColor(clRed);
+    Surface.Canvas.TextOut(X, Y, u"Ag");
+    EXPECT_EQ(Surface.Canvas.PenPos(), Point(X + Extent.X, Y));
+    const raster::TPixelBuffer& s = Surface.Pixels();
+    int glyph = 0;
+    int background = 0;
+    for (int y = 0; y < s.Height; ++y) {
+        for (int x = 0; x < s.Width; ++x) {
+            ASSERT_NE(s.At(x, y), Px(clWhite)) << x << ", " << y;
+            if (!InCell(x, y))
+                ASSERT_EQ(s.At(x, y), Px(Green)) << x << ", " << y;
+            else
+                ++(s.At(x, y) == Px(Green) ? background : glyph);
+        }
+    }
+    EXPECT_GT(glyph, 0);
+    EXPECT_GT(background, glyph) << "the cell between the glyphs keeps the background";
+    EXPECT_GT(CountColor(s, Px(clRed)), 0) << "glyphs in the font colour";
+}
+
+// The platform's palette stands in for the system colours; a change shows at the next draw.
+class SystemColourTest : public ::testing::Test {
+  protected:
+    QPalette Saved = QGuiApplication::palette();
+    void TearDown() override { QGuiApplication::setPalette(Saved); }
+    static void SetRole(QPalette::ColorRole role, const QColor& colour) {
+        QPalette palette = QGuiApplication::palette();
+        palette.setColor(QPalette::Active, role, colour);
+        QGuiApplication::setPalette(palette);
+    }
+};
+
+TEST_F(SystemColourTest, ResolvedWhenDrawingNotWhenAssigned) {
+    TOwnSurface surface(60, 30, clWhite);
+    surface.Canvas.Brush.SetColor(clBtnFace);
+    surface.Canvas.Font.SetSize(16);
+    ASSERT_EQ(surface.Canvas.Font.Color(), clWindowText);
+    EXPECT_EQ(surface.Canvas.Brush.Color(), clBtnFace) << "kept as the system colour";
+
+    SetRole(QPalette::Button, QColor(12, 34, 56));
+    SetRole(QPalette::WindowText, QColor(0, 200, 0));
+    surface.Canvas.FillRect(Rect(0, 0, 10, 10));
+    surface.Canvas.Brush.SetStyle(bsClear);
+    surface.Canvas.TextOut(15, 0, u"WM");
+    const raster::TPixelBuffer& s = surface.Pixels();
+    EXPECT_EQ(s.At(5, 5), 0xFF0C2238u);
+    EXPECT_GT(CountColor(s, 0xFF00C800u, 15, 0, 60, 30), 0) << "text in the new window-text";
+}
+
+// A paint box standing in a panel, painted by the cycle the panel runs.
+class PaintCycleTest : public ::testing::Test {
+  protected:
+    TPanel Panel{nullptr};
+    TPaintBox Box{nullptr};
+    void SetUp() override {
+        Box.SetParent(&Panel);
+        Box.SetBounds(0, 0, 40, 30);
+        Box.SetColor(clRed);
+    }
+    void TearDown() override { Box.SetParent(nullptr); }
+};
+
+TEST_F(PaintCycleTest, PenCarriesOverWhileFontAndBrushAreReset) {
+    struct TSeen {
+        TColor Pen = 0;
+        TPoint PenPos;
+        TFont Font;
+        TColor Brush = 0;
+        TBrushStyle Style = bsClear;
+    };
+    std::vector<TSeen> seen;
+    Box.SetOnPaint([&](TObject*) {
+        TCanvas& c = Box.Canvas;
+        seen.push_back({c.Pen.Color(), c.PenPos(), c.Font, c.Brush.Color(), c.Brush.Style()});
+        if (seen.size() == 1) {
+            c.Pen.SetColor(clBlue);
+            c.MoveTo(5, 6);
+            c.Font.SetSize(20);
+            c.Font.SetColor(clBlue);
+            c.Brush.SetColor(clBlue);
+            c.FillRect(Rect(0, 0, 40, 30));
+            c.Brush.SetStyle(bsClear);
+        } else {
+            c.LineTo(9, 6);
+        }
+    });
+    Box.Paint();
+    const raster::TPixelBuffer& s = Box.Paint();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].Pen, clBlue);
+    EXPECT_EQ(seen[1].PenPos, Point(5, 6));
+    EXPECT_TRUE(seen[1].Font == Box.Font()) << "the paint box's font again";
+    EXPECT_EQ(seen[1].Brush, clRed) << "the paint box's colour again";
+    EXPECT_EQ(seen[1].Style, bsSolid) << "made solid by that colour";
+    // The surface starts as the panel's background; only the line of this paint is on it.
+    for (int x = 5; x < 9; ++x)
+        EXPECT_EQ(s.At(x, 6), Px(clBlue)) << "x " << x;
+    EXPECT_EQ(CountColor(s, Px(Panel.Color())), 40 * 30 - 4);
+}
+
+} // namespace

@@ -1,0 +1,554 @@
+// The dial as it is painted: geometry, needle, scale, labels, read-out, title and failures.
+#include "Fixture.h"
+#include "Pixels.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+using namespace testing_support;
+
+namespace {
+
+const raster::TPixel White = Px(clWhite);
+const raster::TPixel Black = Px(clBlack);
+const raster::TPixel Red = Px(clRed);
+
+// A pixel buffer of its own, for references and for sizes the layout never gives.
+struct TSurface {
+    std::vector<raster::TPixel> Pixels;
+    raster::TPixelBuffer Buffer;
+    TSurface(int width, int height, raster::TPixel fill)
+        : Pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill),
+          Buffer{Pixels.data(), width, height, width} {}
+};
+
+// What a dial that fails after its circle shows: a white area with the black outline of
+// the circle box, and nothing else.
+TSurface CircleOnly(int width, int height, TRect box) {
+    TSurface surface(width, height, Px(clBtnFace));
+    TCanvas canvas;
+    canvas.Bind(surface.Buffer, Px(clBtnFace));
+    canvas.Brush.SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, width, height));
+    canvas.Pen.SetColor(clBlack);
+    canvas.Brush.SetStyle(bsClear);
+    canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+    canvas.Unbind();
+    return surface;
+}
+
+bool SamePixels(const raster::TPixelBuffer& a, const raster::TPixelBuffer& b) {
+    if (a.Width != b.Width || a.Height != b.Height)
+        return false;
+    for (int y = 0; y < a.Height; ++y) {
+        for (int x = 0; x < a.Width; ++x) {
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+using TInk = std::function<bool(int x, int y)>;
+
+bool Inside(const TRect& r, int x, int y) {
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+// Text drawn with its cell at cell: ink inside the cell, none in the one-pixel ring around it
+// except where the cells of other texts overlap that ring.
+void ExpectTextCell(const raster::TPixelBuffer& surface, const TRect& cell, const TInk& ink,
+                    const std::vector<TRect>& others = {}) {
+    int inside = 0;
+    int ring = 0;
+    for (int y = cell.Top - 1; y <= cell.Bottom; ++y) {
+        for (int x = cell.Left - 1; x <= cell.Right; ++x) {
+            if (x < 0 || y < 0 || x >= surface.Width || y >= surface.Height || !ink(x, y))
+                continue;
+            if (Inside(cell, x, y))
+                ++inside;
+            else if (std::none_of(others.begin(), others.end(),
+                                  [x, y](const TRect& r) { return Inside(r, x, y); }))
+                ++ring;
+        }
+    }
+    EXPECT_GT(inside, 0) << "no text in the cell (" << cell.Left << ", " << cell.Top << ", "
+                         << cell.Right << ", " << cell.Bottom << ")";
+    EXPECT_EQ(ring, 0) << "text outside the cell (" << cell.Left << ", " << cell.Top << ", "
+                       << cell.Right << ", " << cell.Bottom << ")";
+}
+
+// Smoothed glyph edges that the plain circle does not have there: not the background, not
+// the red needle, not the black lines of circle and ticks, which may cross a text cell.
+TInk GlyphShade(const raster::TPixelBuffer& surface, const raster::TPixelBuffer& circle) {
+    return [&surface, &circle](int x, int y) {
+        const raster::TPixel p = surface.At(x, y);
+        return p != circle.At(x, y) && p != White && p != Black && p != Red;
+    };
+}
+
+// r * cos(deg) or r * sin(deg) rounded, worked out in extended precision; a value this
+// close to a half would be decided by the dial's own rounding, so it is not used here.
+int RoundedOffset(double r, double deg, bool sine) {
+    constexpr long double pi = 3.141592653589793238462643383279502884L;
+    const long double rad = static_cast<long double>(deg) * pi / 180.0L;
+    const long double v = static_cast<long double>(r) * (sine ? std::sin(rad) : std::cos(rad));
+    EXPECT_GT(std::fabs(v - std::floor(v) - 0.5L), 1e-6L) << r << " at " << deg << " degrees";
+    return static_cast<int>(std::lround(v));
+}
+
+TPoint OnRay(TPoint centre, double r, double deg) {
+    return Point(centre.X + RoundedOffset(r, deg, false), centre.Y + RoundedOffset(r, deg, true));
+}
+
+class GaugeDrawingTest : public TForm1Fixture {
+  protected:
+    TForm1* Form = nullptr;
+
+    void Create(int dpi = 96) { Form = &CreateForm(dpi); }
+    void SetScale(std::int32_t min, std::int32_t max, std::int32_t value) {
+        Form->SetMinValue(min);
+        Form->SetMaxValue(max);
+        Form->SetCurrentValue(value);
+    }
+    const raster::TPixelBuffer& Paint() { return Form->PaintBox1->Paint(); }
+    // Text cell extent in the dial's font at a point size, measured apart from the dial.
+    TPoint Extent(std::int32_t points, const String& text) const {
+        TCanvas canvas;
+        canvas.Font.Assign(Form->PaintBox1->Font());
+        canvas.Font.SetSize(points);
+        return Point(canvas.TextWidth(text), canvas.TextHeight(text));
+    }
+    // The cell of text centred on a point, as labels are placed.
+    TRect CentredCell(std::int32_t points, const String& text, TPoint at) const {
+        const TPoint e = Extent(points, text);
+        const TPoint topLeft = Point(at.X - e.X / 2, at.Y - e.Y / 2);
+        return Rect(topLeft.X, topLeft.Y, topLeft.X + e.X, topLeft.Y + e.Y);
+    }
+    // The cell of text centred on column x with its top at y.
+    TRect TopCentredCell(std::int32_t points, const String& text, int x, int y) const {
+        const TPoint e = Extent(points, text);
+        return Rect(x - e.X / 2, y, x - e.X / 2 + e.X, y + e.Y);
+    }
+    // The last painted dial is written out when a test fails, or always with
+    // VELOMETRA_SAVE_PNG set, to look at.
+    void TearDown() override {
+        if (Form != nullptr && (HasFailure() || std::getenv("VELOMETRA_SAVE_PNG") != nullptr)) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+            std::replace(name.begin(), name.end(), '/', '_');
+            SavePng(Form->PaintBox1->Surface(), "/tmp/gauge_" + name + ".png");
+        }
+        TForm1Fixture::TearDown();
+    }
+};
+
+// The layout's surface at 96 DPI: 193 x 253, centre (96, 126), Radius 76.
+class LayoutDialTest : public GaugeDrawingTest {
+  protected:
+    void SetUp() override {
+        GaugeDrawingTest::SetUp();
+        Create();
+        ASSERT_EQ(Form->PaintBox1->Width(), 193);
+        ASSERT_EQ(Form->PaintBox1->Height(), 253);
+    }
+    TSurface Circle() const { return CircleOnly(193, 253, Rect(20, 50, 172, 202)); }
+};
+
+TEST_F(LayoutDialTest, CircleFillsItsBoxOnAWhiteArea) {
+    // No scale (max below min), so nothing but the circle reaches the box's edges.
+    SetScale(1, 0, 0);
+    const raster::TPixelBuffer& s = Paint();
+    // The whole area is white first; the panel's colour is left only in the title's smoothing.
+    EXPECT_EQ(CountColor(s, Px(clBtnFace), 0, 40, 193, 253), 0);
+    const TSurface circle = Circle();
+    // The outline touches columns 20 and 171 and rows 50 and 201, and goes no further.
+    EXPECT_GT(CountColor(s, Black, 20, 50, 21, 202), 0);
+    EXPECT_GT(CountColor(s, Black, 171, 50, 172, 202), 0);
+    EXPECT_GT(CountColor(s, Black, 20, 50, 172, 51), 0);
+    EXPECT_GT(CountColor(s, Black, 20, 201, 172, 202), 0);
+    EXPECT_EQ(CountColor(s, Black, 0, 40, 20, 253), 0);
+    EXPECT_EQ(CountColor(s, Black, 172, 40, 193, 253), 0);
+    EXPECT_EQ(CountColor(s, Black, 0, 40, 193, 50), 0);
+    EXPECT_EQ(CountColor(s, Black, 0, 202, 193, 253), 0);
+    // Along the middle row the outline is all there is: the inside stays white.
+    for (int x = 0; x < 193; ++x) {
+        if (x < 85 || x > 100) { // the needle, at 150 degrees, crosses this row near the centre
+            EXPECT_EQ(s.At(x, 126), circle.Buffer.At(x, 126)) << "x " << x;
+        }
+    }
+}
+
+struct TNeedleCase {
+    const char* Label;
+    std::int32_t Value;
+    TPoint Tip, Base1, Base2;
+    TPoint Beyond; // one pixel past the tip along the needle
+};
+
+class NeedleTest : public LayoutDialTest, public ::testing::WithParamInterface<TNeedleCase> {};
+
+TEST_P(NeedleTest, TipAndBaseCornersAreRed) {
+    const TNeedleCase& c = GetParam();
+    SetScale(0, 100, c.Value);
+    const raster::TPixelBuffer& s = Paint();
+    EXPECT_EQ(s.At(c.Tip.X, c.Tip.Y), Red) << "tip";
+    EXPECT_EQ(s.At(c.Base1.X, c.Base1.Y), Red) << "base corner 1";
+    EXPECT_EQ(s.At(c.Base2.X, c.Base2.Y), Red) << "base corner 2";
+    EXPECT_EQ(s.At(96, 126), Red) << "the base lies across the centre";
+    EXPECT_NE(s.At(c.Beyond.X, c.Beyond.Y), Red) << "past the tip";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NeedleTest,
+    ::testing::Values(
+        TNeedleCase{"AtTheMinimumUpperLeft", 0, {30, 88}, {94, 129}, {98, 123}, {29, 87}},
+        TNeedleCase{"HalfWayRight", 50, {172, 126}, {96, 122}, {96, 130}, {173, 126}},
+        TNeedleCase{"AtTheMaximumLowerLeft", 100, {30, 164}, {98, 129}, {94, 123}, {29, 165}},
+        // Past the end of the scale the needle points into the gap, straight left at 180.
+        TNeedleCase{"PastTheMaximumIntoTheGap", 110, {20, 126}, {96, 130}, {96, 122}, {19, 126}}),
+    [](const auto& param) { return std::string(param.param.Label); });
+
+struct TTickCase {
+    const char* Label;
+    std::int32_t I;
+    TPoint Inner, Outer;
+    bool Labelled;
+    TPoint LabelPoint;
+};
+
+class TickTest : public LayoutDialTest, public ::testing::WithParamInterface<TTickCase> {};
+
+TEST_P(TickTest, TickRunsFromItsInnerEndToTheCircleAndTheLabelSitsOutside) {
+    const TTickCase& c = GetParam();
+    // The needle at -45 degrees stays clear of every tick in the table.
+    SetScale(0, 100, 35);
+    const raster::TPixelBuffer& s = Paint();
+    const TSurface circle = Circle();
+    EXPECT_EQ(s.At(c.Inner.X, c.Inner.Y), Black) << "inner end";
+    // The line stops short of its outer end, which shows whatever the circle put there.
+    EXPECT_EQ(s.At(c.Outer.X, c.Outer.Y), circle.Buffer.At(c.Outer.X, c.Outer.Y)) << "outer end";
+    if (c.Labelled) {
+        const TRect cell = CentredCell(8, IntToStr(c.I), c.LabelPoint);
+        ExpectTextCell(s, cell, GlyphShade(s, circle.Buffer));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scale, TickTest,
+    ::testing::Values(TTickCase{"Zero", 0, {43, 96}, {30, 88}, true, {22, 83}},
+                      TTickCase{"OneIsShort", 1, {36, 87}, {32, 85}, false, {}},
+                      TTickCase{"TwentyAtTheTop", 20, {96, 65}, {96, 50}, true, {96, 40}},
+                      TTickCase{"FiftyOnTheRight", 50, {157, 126}, {172, 126}, true, {182, 126}},
+                      TTickCase{"EightyAtTheBottom", 80, {96, 187}, {96, 202}, true, {96, 212}},
+                      TTickCase{"HundredLowerLeft", 100, {43, 156}, {30, 164}, true, {22, 169}}),
+    [](const auto& param) { return std::string(param.param.Label); });
+
+TEST_F(LayoutDialTest, LongAndShortTicksAlongTheTop) {
+    SetScale(0, 100, 35);
+    const raster::TPixelBuffer& s = Paint();
+    // Tick 20 is a vertical line from row 65 up to the circle at row 50.
+    for (int y = 51; y <= 65; ++y)
+        EXPECT_EQ(s.At(96, y), Black) << "row " << y;
+    EXPECT_EQ(s.At(96, 66), White);
+    // Tick 1 is short: nothing of it between its inner end and where a long one would start.
+    EXPECT_EQ(s.At(36, 87), Black);
+    EXPECT_EQ(s.At(38, 88), White);
+}
+
+TEST_F(LayoutDialTest, ReadOutAndTitleAreCentredOverTheirTops) {
+    SetScale(0, 100, 35);
+    const raster::TPixelBuffer& s = Paint();
+    const TSurface circle = Circle();
+    // The scale wrote labels, so the read-out has no box behind it.
+    const TRect reading = TopCentredCell(12, u"35", 96, 172);
+    ExpectTextCell(s, reading, GlyphShade(s, circle.Buffer));
+    EXPECT_EQ(CountColor(s, Red, reading.Left, reading.Top, reading.Right, reading.Bottom), 0);
+    EXPECT_EQ(s.At(reading.Left, reading.Top), White);
+
+    const TRect title = TopCentredCell(10, u"Simulazione Contagiri", 96, 15);
+    ExpectTextCell(s, title, GlyphShade(s, circle.Buffer));
+    EXPECT_GT(CountColor(s, Black, title.Left, title.Top, title.Right, title.Bottom), 0)
+        << "the title is black";
+}
+
+TEST_F(GaugeDrawingTest, At144DpiTheDialFollowsTheLargerSurface) {
+    Create(144);
+    ASSERT_EQ(Form->PaintBox1->Width(), 290);
+    ASSERT_EQ(Form->PaintBox1->Height(), 380);
+    const TPoint centre = Point(290 / 2, 380 / 2);
+    const int radius = 290 / 2 - 20;
+    const int needleWidth = radius / 16;
+    SetScale(0, 100, 45); // the needle at -15 degrees
+    const raster::TPixelBuffer& s = Paint();
+    const TRect box =
+        Rect(centre.X - radius, centre.Y - radius, centre.X + radius, centre.Y + radius);
+    const TSurface circle = CircleOnly(290, 380, box);
+
+    // The circle's outline reaches the box's left and right columns on the middle rows.
+    EXPECT_GT(CountColor(s, Black, box.Left, centre.Y - 5, box.Left + 1, centre.Y + 5), 0);
+    EXPECT_EQ(CountColor(s, Black, 0, centre.Y - 5, box.Left, centre.Y + 5), 0);
+    EXPECT_GT(CountColor(s, Black, box.Right - 1, centre.Y + 5, box.Right, centre.Y + 30), 0);
+    EXPECT_EQ(CountColor(s, Black, box.Right, centre.Y + 5, 290, centre.Y + 30), 0);
+
+    EXPECT_EQ(PixelAt(s, centre.X + RoundedOffset(radius, -15, false),
+                      centre.Y + RoundedOffset(radius, -15, true)),
+              Red)
+        << "tip";
+    for (const double deg : {-105.0, 75.0}) {
+        const TPoint p = OnRay(centre, needleWidth, deg);
+        EXPECT_EQ(s.At(p.X, p.Y), Red) << "base corner at " << deg;
+    }
+
+    // At this density the title comes down to the top label's cell, and the read-out to the
+    // bottom one's: each may ink the other's ring.
+    const TRect title =
+        TopCentredCell(10, u"Simulazione Contagiri", centre.X, centre.Y - radius - 35);
+    const TRect reading = TopCentredCell(12, u"45", centre.X, centre.Y + radius - 30);
+    const TRect top = CentredCell(8, u"20", OnRay(centre, radius + 10, -90));
+    const TRect bottom = CentredCell(8, u"80", OnRay(centre, radius + 10, 90));
+    for (const int i : {20, 25, 50, 65, 80, 97}) {
+        SCOPED_TRACE("tick " + std::to_string(i));
+        const double deg = -150.0 + i * 3.0;
+        const int length = i % 10 == 0 ? 15 : 5;
+        const TPoint inner = OnRay(centre, radius - length, deg);
+        const TPoint outer = OnRay(centre, radius, deg);
+        EXPECT_EQ(s.At(inner.X, inner.Y), Black) << "inner end";
+        EXPECT_EQ(s.At(outer.X, outer.Y), circle.Buffer.At(outer.X, outer.Y)) << "outer end";
+        if (length == 15) {
+            const TRect cell = CentredCell(8, IntToStr(i), OnRay(centre, radius + 10, deg));
+            ExpectTextCell(s, cell, GlyphShade(s, circle.Buffer), {title, reading});
+        }
+    }
+    ExpectTextCell(s, title, GlyphShade(s, circle.Buffer), {top});
+    ExpectTextCell(s, reading, GlyphShade(s, circle.Buffer), {bottom});
+}
+
+// Sizes the layout never gives, on a surface of the test's own.
+class OddSizeTest : public GaugeDrawingTest {
+  protected:
+    void SetUp() override {
+        GaugeDrawingTest::SetUp();
+        Create();
+    }
+    const raster::TPixelBuffer& PaintSized(int width, int height) {
+        Form->PaintBox1->SetBounds(8, 8, width, height);
+        return Paint();
+    }
+};
+
+TEST_F(OddSizeTest, SinglePrecisionAngleDecidesTheTipPixel) {
+    // Radius 11 at (31, 31): 11 x sin(-150) lies a hair from -5.5; the angle kept in single
+    // precision rounds it to -6.
+    SetScale(0, 100, 0);
+    const raster::TPixelBuffer& s = PaintSized(63, 63);
+    EXPECT_EQ(s.At(21, 25), Red);
+    EXPECT_NE(s.At(21, 26), Red);
+    EXPECT_NE(s.At(20, 25), Red);
+    EXPECT_TRUE(Report.Shown.empty());
+}
+
+TEST_F(OddSizeTest, AWideSurfaceIsSizedFromItsHeight) {
+    SetScale(0, 100, 35);
+    const raster::TPixelBuffer& s = PaintSized(400, 200);
+    // Radius 80 at (200, 100): the circle box is (120, 20, 280, 180).
+    EXPECT_GT(CountColor(s, Black, 120, 95, 121, 105), 0);
+    EXPECT_EQ(CountColor(s, Black, 0, 95, 120, 105), 0);
+    EXPECT_GT(CountColor(s, Black, 279, 105, 280, 115), 0);
+    EXPECT_EQ(CountColor(s, Black, 280, 105, 400, 115), 0);
+    EXPECT_GT(CountColor(s, Black, 190, 179, 210, 180), 0);
+    EXPECT_EQ(CountColor(s, Black, 190, 180, 210, 200), 0);
+    // Tick 50 ends at the circle on the middle row; its label is centred 10 pixels out.
+    for (int x = 265; x < 280; ++x)
+        EXPECT_EQ(s.At(x, 100), Black) << "x " << x;
+    const TSurface circle = CircleOnly(400, 200, Rect(120, 20, 280, 180));
+    ExpectTextCell(s, CentredCell(8, u"50", Point(290, 100)), GlyphShade(s, circle.Buffer));
+}
+
+TEST_F(OddSizeTest, ARadiusOfZeroOrLessIsUsedAsComputed) {
+    // 100 x 30: Radius 30 div 2 - 20 = -5 at (50, 15), NeedleWidth 0.
+    SetScale(0, 100, 0);
+    const raster::TPixelBuffer& s = PaintSized(100, 30);
+    EXPECT_TRUE(Report.Shown.empty());
+    // The swapped circle box (55, 20, 45, 10) outlines the same 10 x 10 box.
+    EXPECT_GT(CountColor(s, Black, 45, 10, 46, 20), 0);
+    EXPECT_GT(CountColor(s, Black, 54, 10, 55, 20), 0);
+    // Tick 50 points the other way: from x = 30 through the centre towards x = 45.
+    EXPECT_EQ(s.At(30, 15), Black);
+    EXPECT_EQ(s.At(31, 15), Black);
+    EXPECT_EQ(s.At(29, 15), White);
+}
+
+TEST_F(LayoutDialTest, WidthWrapsAndTheCentreTruncatesTowardZero) {
+    // Left + Right = -1 gives the centre column 0, and the width wraps round to -21.
+    TSurface surface(63, 63, Px(clBtnFace));
+    TCanvas canvas;
+    canvas.Bind(surface.Buffer, Px(clBtnFace));
+    EXPECT_NO_THROW(Form->DrawGauge(canvas, Rect(INT_MIN + 10, 0, INT_MAX - 10, 63)));
+    canvas.Unbind();
+    // Radius -21 div 2 - 20 = -30 at (0, 31): the swapped box (30, 61, -30, 1) shows the
+    // circle's right half, which reaches column 29.
+    EXPECT_GT(CountColor(surface.Buffer, Black, 29, 26, 30, 37), 0);
+    EXPECT_EQ(CountColor(surface.Buffer, White, 40, 0, 63, 25), 23 * 25) << "white first";
+}
+
+TEST_F(LayoutDialTest, ARangeWithoutMultiplesOfTenHasShortTicksNoLabelsAndARedReadOut) {
+    SetScale(1, 9, 5); // the needle points right, along the middle row
+    const raster::TPixelBuffer& s = Paint();
+    const TPoint centre = Point(96, 126);
+    int checked = 0;
+    for (int i = 1; i <= 9; ++i) {
+        const double deg = -150.0 + (i - 1) * 37.5;
+        if (i == 1 || i == 9)
+            continue; // 71 x sin(150) is a half: a tie left to the dial's own rounding
+        const TPoint inner = OnRay(centre, 71, deg);
+        EXPECT_EQ(s.At(inner.X, inner.Y), Black) << "tick " << i;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7);
+    // No long tick: nothing black between radius 60 and 69 off the needle's row.
+    for (int y = 0; y < 253; ++y) {
+        for (int x = 0; x < 193; ++x) {
+            const double d = std::hypot(x - 96.0, y - 126.0);
+            if (d > 60 && d < 69 && std::abs(y - 126) > 8) {
+                ASSERT_NE(s.At(x, y), Black) << x << ", " << y;
+            }
+        }
+    }
+    // No labels: outside the circle there is only the title.
+    const TSurface circle = Circle();
+    const TRect title = TopCentredCell(10, u"Simulazione Contagiri", 96, 15);
+    for (int y = 0; y < 253; ++y) {
+        for (int x = 0; x < 193; ++x) {
+            const bool inTitle =
+                x >= title.Left && x < title.Right && y >= title.Top && y < title.Bottom;
+            if (std::hypot(x - 95.5, y - 125.5) > 77 && !inTitle) {
+                ASSERT_EQ(s.At(x, y), circle.Buffer.At(x, y)) << x << ", " << y;
+            }
+        }
+    }
+    // The read-out stands on the needle's solid red brush, exactly over its text cell.
+    const TRect reading = TopCentredCell(12, u"5", 96, 172);
+    EXPECT_EQ(s.At(reading.Left, reading.Top), Red);
+    EXPECT_EQ(s.At(reading.Right - 1, reading.Bottom - 1), Red);
+    EXPECT_EQ(CountColor(s, Red, reading.Left - 1, reading.Top - 1, reading.Right + 1,
+                         reading.Bottom + 1),
+              CountColor(s, Red, reading.Left, reading.Top, reading.Right, reading.Bottom));
+}
+
+TEST_F(LayoutDialTest, MaximumBelowMinimumDrawsNoScale) {
+    // The divisor is negative: 50 on the scale 100 down to 0 puts the needle at 0 degrees.
+    SetScale(100, 0, 50);
+    const raster::TPixelBuffer& s = Paint();
+    EXPECT_EQ(s.At(172, 126), Red) << "needle tip";
+    const TSurface circle = Circle();
+    const TRect reading = TopCentredCell(12, u"50", 96, 172);
+    const TRect title = TopCentredCell(10, u"Simulazione Contagiri", 96, 15);
+    int differences = 0;
+    for (int y = 0; y < 253; ++y) {
+        for (int x = 0; x < 193; ++x) {
+            const bool inText =
+                (x >= reading.Left && x < reading.Right && y >= reading.Top &&
+                 y < reading.Bottom) ||
+                (x >= title.Left && x < title.Right && y >= title.Top && y < title.Bottom);
+            const bool onNeedle = s.At(x, y) == Red && y >= 120 && y <= 132;
+            if (!inText && !onNeedle && s.At(x, y) != circle.Buffer.At(x, y))
+                ++differences;
+        }
+    }
+    EXPECT_EQ(differences, 0) << "no tick and no label";
+    EXPECT_EQ(s.At(reading.Left, reading.Top), Red) << "the read-out's box";
+}
+
+TEST_F(LayoutDialTest, NegativeMultiplesOfTenAreLabelledWithTheirSign) {
+    SetScale(-20, 0, -20); // -20 at the upper left, -10 on the right, 0 at the lower left
+    const raster::TPixelBuffer& s = Paint();
+    const TSurface circle = Circle();
+    ExpectTextCell(s, CentredCell(8, u"-20", Point(22, 83)), GlyphShade(s, circle.Buffer));
+    ExpectTextCell(s, CentredCell(8, u"-10", Point(182, 126)), GlyphShade(s, circle.Buffer));
+    ExpectTextCell(s, CentredCell(8, u"0", Point(22, 169)), GlyphShade(s, circle.Buffer));
+    // -5, at 75 degrees, keeps a short tick: its remainder is -5, not 0.
+    const TPoint centre = Point(96, 126);
+    const TPoint shortInner = OnRay(centre, 71, 75);
+    const TPoint longOnly = OnRay(centre, 65, 75);
+    EXPECT_EQ(s.At(shortInner.X, shortInner.Y), Black);
+    EXPECT_EQ(s.At(longOnly.X, longOnly.Y), White);
+    // -10 has a long one.
+    EXPECT_EQ(s.At(157, 126), Black);
+}
+
+TEST_F(LayoutDialTest, AScaleEndingAtTheLargestIntegerEnds) {
+    SetScale(INT_MAX - 20, INT_MAX, INT_MAX);
+    const raster::TPixelBuffer& s = Paint();
+    EXPECT_TRUE(Report.Shown.empty());
+    const TSurface circle = Circle();
+    // The last pass drew the short tick of the maximum at 150 degrees, where 100 usually is.
+    EXPECT_GT(CountColor(s, Black, 32, 159, 37, 164) -
+                  CountColor(circle.Buffer, Black, 32, 159, 37, 164),
+              0);
+    // 2147483630 is 3 twentieths along the scale: -105 degrees, clear of the long read-out.
+    ExpectTextCell(s, CentredCell(8, IntToStr(INT_MAX - 17), OnRay(Point(96, 126), 86, -105)),
+                   GlyphShade(s, circle.Buffer));
+}
+
+struct TFailureCase {
+    const char* Label;
+    std::int32_t Min, Max, Value;
+    const char16_t* Text;
+};
+
+class FailedPaintTest : public LayoutDialTest,
+                        public ::testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(FailedPaintTest, StopsAfterTheCircleAndReportsOnce) {
+    const TFailureCase& c = GetParam();
+    SetScale(c.Min, c.Max, c.Value);
+    const raster::TPixelBuffer& s = Paint();
+    EXPECT_TRUE(SamePixels(s, Circle().Buffer)) << "only the white area and the circle";
+    EXPECT_EQ(CountColor(s, Red), 0);
+    ASSERT_EQ(Report.Shown.size(), 1u);
+    EXPECT_EQ(Report.Shown[0].Title, u"Velometra");
+    EXPECT_EQ(Report.Shown[0].Text, c.Text);
+
+    // Repeated paints fail again, but only one report is open at a time.
+    EXPECT_TRUE(SamePixels(Paint(), Circle().Buffer));
+    EXPECT_EQ(Report.Shown.size(), 1u);
+    Report.DismissAll();
+    Paint();
+    ASSERT_EQ(Report.Shown.size(), 2u);
+    EXPECT_EQ(Report.Shown[1].Text, c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedPaintTest,
+                         ::testing::Values(TFailureCase{"EqualEndsValueElsewhere", 50, 50, 0,
+                                                        u"Floating point division by zero."},
+                                           TFailureCase{"EqualEndsValueOnThem", 50, 50, 50,
+                                                        u"Invalid floating point operation."},
+                                           TFailureCase{"ScaleWiderThanAnInteger", INT_MIN, INT_MAX,
+                                                        0, u"Integer overflow."},
+                                           TFailureCase{"ValueFurtherThanAnIntegerFromTheMinimum",
+                                                        -10, 10, INT_MAX, u"Integer overflow."}),
+                         [](const auto& param) { return std::string(param.param.Label); });
+
+TEST_F(LayoutDialTest, EachPaintRedrawsFromTheFields) {
+    const raster::TPixelBuffer& before = Paint();
+    EXPECT_EQ(before.At(30, 88), Red);
+    Form->ButtonContagiri->Click();
+    ASSERT_TRUE(Timers.Fire(*Form->Timer1));
+    ASSERT_EQ(Form->CurrentValue(), 2);
+    // At 2 the needle is at -144 degrees: tip (35, 81).
+    const raster::TPixelBuffer& after = Paint();
+    EXPECT_EQ(after.At(35, 81), Red);
+    EXPECT_NE(after.At(30, 88), Red);
+    const TRect reading = TopCentredCell(12, u"2", 96, 172);
+    const TSurface circle = Circle();
+    ExpectTextCell(after, reading, GlyphShade(after, circle.Buffer));
+}
+
+} // namespace
