@@ -1,0 +1,354 @@
+// The tank surface on real pixels: outline, fill, scale, labels and read-out.
+//
+// Every surface is compared pixel for pixel with a reference drawn here from the expected
+// geometry: shapes as plain filled rectangles, text through the same text renderer. Apart
+// from glyph shapes, text is also checked by its cell, measured here with the same font:
+// inside a cell the pixels are the shape colour underneath or that colour darkened by black
+// ink; outside every cell no pixel differs from the shapes.
+#include "Fixture.h"
+#include "Pixels.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+using namespace testing_support;
+
+namespace {
+
+using TTicks = std::array<std::int32_t, 11>;
+
+const TTicks kTicks96 = {233, 212, 190, 169, 148, 127, 105, 84, 63, 41, 20};
+const TTicks kTicks144 = {360, 326, 292, 258, 224, 190, 156, 122, 88, 54, 20};
+
+// What the surface should show, in the terms a reader of the picture would use.
+struct TTankPicture {
+    TRect Outline;      // the box whose 1-pixel frame is black (corners already in order)
+    TRect Blue;         // the blue area, half-open; empty when no fill shows
+    TTicks TickRows;    // rows of the eleven ticks, from 0 L up to 800 L
+    std::int32_t TickX; // first column of each 10-pixel tick
+    std::int32_t LabelX;
+    TPoint ReadoutAt;
+    std::int32_t ReadoutLevel;
+};
+
+bool Inside(const TRect& r, std::int32_t x, std::int32_t y) {
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+bool OnFrame(const TRect& r, std::int32_t x, std::int32_t y) {
+    return Inside(r, x, y) && (x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1);
+}
+
+TColor ShapeColor(const TTankPicture& p, std::int32_t x, std::int32_t y) {
+    for (std::int32_t row : p.TickRows) {
+        if (y == row && x >= p.TickX && x < p.TickX + 10)
+            return clBlack;
+    }
+    if (Inside(p.Blue, x, y))
+        return clBlue;
+    return OnFrame(p.Outline, x, y) ? clBlack : clWhite;
+}
+
+// Black ink blended over a pure colour keeps its zero channels at zero and its full channels
+// equal to one another.
+bool InkOver(raster::TPixel pixel, raster::TPixel under) {
+    int full = -1;
+    for (int shift : {0, 8, 16}) {
+        const int p = static_cast<int>((pixel >> shift) & 0xFF);
+        if (((under >> shift) & 0xFF) == 0) {
+            if (p != 0)
+                return false;
+        } else if (full < 0) {
+            full = p;
+        } else if (p != full) {
+            return false;
+        }
+    }
+    return true;
+}
+
+String ReadoutText(std::int32_t level) {
+    return u"Livello del serbatoio: " + IntToStr(level) + u" L";
+}
+
+class TankDrawingTest : public TForm1Fixture {
+  protected:
+    TForm1* Form = nullptr;
+
+    void Create(int dpi) { Form = &CreateForm(dpi); }
+
+    const raster::TPixelBuffer& PaintAt(std::int32_t level) {
+        TForm1Access::SetTankLevel(*Form, level);
+        return Form->PaintBox2->Paint();
+    }
+
+    // The text cell of text at (x, y) in the paint box's face at points.
+    TRect Cell(std::int32_t x, std::int32_t y, const String& text, std::int32_t points) const {
+        TCanvas probe;
+        probe.Font.Assign(Form->PaintBox2->Font());
+        probe.Font.SetSize(points);
+        return Rect(x, y, x + probe.TextWidth(text), y + probe.TextHeight(text));
+    }
+
+    // The picture drawn independently: shapes as plain filled rectangles in paint order, text
+    // by the same renderer in black with a clear brush at 10 and 12 points.
+    std::vector<raster::TPixel> Reference(const TTankPicture& p, int width, int height) const {
+        std::vector<raster::TPixel> pixels(static_cast<std::size_t>(width) * height);
+        TCanvas c;
+        c.Bind({pixels.data(), width, height, width}, Px(clWhite));
+        const auto fill = [&c](TColor color, std::int32_t l, std::int32_t t, std::int32_t r,
+                               std::int32_t b) {
+            c.Brush.SetColor(color);
+            c.FillRect(Rect(l, t, r, b));
+        };
+        const TRect& o = p.Outline;
+        fill(clWhite, 0, 0, width, height);
+        fill(clBlack, o.Left, o.Top, o.Right, o.Top + 1);
+        fill(clBlack, o.Left, o.Bottom - 1, o.Right, o.Bottom);
+        fill(clBlack, o.Left, o.Top, o.Left + 1, o.Bottom);
+        fill(clBlack, o.Right - 1, o.Top, o.Right, o.Bottom);
+        fill(clBlue, p.Blue.Left, p.Blue.Top, p.Blue.Right, p.Blue.Bottom);
+        for (std::int32_t row : p.TickRows)
+            fill(clBlack, p.TickX, row, p.TickX + 10, row + 1);
+        c.Font.Assign(Form->PaintBox2->Font());
+        c.Font.SetColor(clBlack);
+        c.Brush.SetStyle(bsClear);
+        c.Font.SetSize(10);
+        for (int i = 0; i <= 10; ++i)
+            c.TextOut(p.LabelX, p.TickRows[i] - 7, IntToStr(i * 80) + u" L");
+        c.Font.SetSize(12);
+        c.TextOut(p.ReadoutAt.X, p.ReadoutAt.Y, ReadoutText(p.ReadoutLevel));
+        c.Unbind();
+        return pixels;
+    }
+
+    void ExpectPicture(const raster::TPixelBuffer& s, const TTankPicture& p) {
+        // Pixel for pixel what the reference shows: shapes, and text at its size and colour.
+        const std::vector<raster::TPixel> reference = Reference(p, s.Width, s.Height);
+        int referenceMisses = 0;
+        for (int y = 0; y < s.Height; ++y) {
+            for (int x = 0; x < s.Width; ++x) {
+                const raster::TPixel want = reference[static_cast<std::size_t>(y) * s.Width + x];
+                if (PixelAt(s, x, y) != want && ++referenceMisses <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                  << PixelAt(s, x, y) << ", the reference has " << want;
+            }
+        }
+        EXPECT_EQ(referenceMisses, 0);
+
+        // And, independently of glyph shapes, text stays within its cells.
+        std::vector<TRect> cells;
+        for (int i = 0; i <= 10; ++i)
+            cells.push_back(Cell(p.LabelX, p.TickRows[i] - 7, IntToStr(i * 80) + u" L", 10));
+        cells.push_back(Cell(p.ReadoutAt.X, p.ReadoutAt.Y, ReadoutText(p.ReadoutLevel), 12));
+
+        int shapeMisses = 0;
+        int inkMisses = 0;
+        std::vector<int> inkInCell(cells.size(), 0);
+        for (int y = 0; y < s.Height; ++y) {
+            for (int x = 0; x < s.Width; ++x) {
+                const raster::TPixel want = Px(ShapeColor(p, x, y));
+                const raster::TPixel got = PixelAt(s, x, y);
+                bool inCell = false;
+                for (std::size_t c = 0; c < cells.size(); ++c) {
+                    if (Inside(cells[c], x, y)) {
+                        inCell = true;
+                        inkInCell[c] += got != want ? 1 : 0;
+                    }
+                }
+                if (!inCell && got != want && ++shapeMisses <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got
+                                  << ", expected " << want;
+                if (inCell && !InkOver(got, want) && ++inkMisses <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") in a text cell is "
+                                  << std::hex << got << ", not ink over " << want;
+            }
+        }
+        EXPECT_EQ(shapeMisses, 0);
+        EXPECT_EQ(inkMisses, 0);
+        // Each text leaves visible ink in its own cell (cells cut by the surface edge too).
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            EXPECT_GE(inkInCell[c], 10)
+                << "text cell " << c << " at (" << cells[c].Left << ", " << cells[c].Top << ")";
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct TPictureCase {
+    const char* Label;
+    int Dpi;
+    std::int32_t Width, Height; // 0: the size the layout gives at Dpi
+    std::int32_t Stored;        // the level in the field before the paint
+    std::int32_t Level;         // the level after it, as the read-out shows it
+    TTankPicture Picture;
+};
+
+void PrintTo(const TPictureCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+const TRect kOutline96 = Rect(50, 20, 331, 233);
+const TRect kOutline144 = Rect(50, 20, 522, 360);
+const TRect kNoBlue = Rect(0, 0, 0, 0);
+
+// clang-format off
+const TPictureCase kPictures[] = {
+    {"Empty96",  96, 0, 0,   0,   0, {kOutline96, kNoBlue,                kTicks96, 336, 351, {50, 0},   0}},
+    {"Half96",   96, 0, 0, 400, 400, {kOutline96, Rect(50, 127, 331, 233), kTicks96, 336, 351, {50, 0}, 400}},
+    {"Full96",   96, 0, 0, 800, 800, {kOutline96, Rect(50, 20, 331, 233),  kTicks96, 336, 351, {50, 0}, 800}},
+    {"Empty144", 144, 0, 0,   0,   0, {kOutline144, kNoBlue,                kTicks144, 527, 542, {50, 0},   0}},
+    {"Half144",  144, 0, 0, 400, 400, {kOutline144, Rect(50, 190, 522, 360), kTicks144, 527, 542, {50, 0}, 400}},
+    {"Full144",  144, 0, 0, 800, 800, {kOutline144, Rect(50, 20, 522, 360),  kTicks144, 527, 542, {50, 0}, 800}},
+    // Out-of-range levels are drawn clamped and stored back clamped.
+    {"BelowEmpty",   96, 0, 0, -5,        0,   {kOutline96, kNoBlue,               kTicks96, 336, 351, {50, 0},   0}},
+    {"AboveFull",    96, 0, 0, 1234,      800, {kOutline96, Rect(50, 20, 331, 233), kTicks96, 336, 351, {50, 0}, 800}},
+    {"LowestInt",    96, 0, 0, INT32_MIN, 0,   {kOutline96, kNoBlue,               kTicks96, 336, 351, {50, 0},   0}},
+    {"HighestInt",   96, 0, 0, INT32_MAX, 800, {kOutline96, Rect(50, 20, 331, 233), kTicks96, 336, 351, {50, 0}, 800}},
+    // Too low for the margins: the tank's box comes out upside down (top 20, bottom 10). Its
+    // frame is drawn as the same box with the corners in order; the fill, 5 pixels high
+    // downward, is inverted and fills nothing; the ticks climb from row 10 to row 20.
+    {"Low381x30",    96, 381, 30, 400, 400, {Rect(50, 10, 331, 20), kNoBlue,
+                      {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 336, 351, {50, 0}, 400}},
+    // Too narrow: right edge 30 left of the left edge 50; the ticks fall inside the frame.
+    {"Narrow80x253", 96, 80, 253, 400, 400, {Rect(30, 20, 50, 233), kNoBlue,
+                      kTicks96, 35, 50, {50, 0}, 400}},
+};
+// clang-format on
+
+class TankPictureTest : public TankDrawingTest,
+                        public ::testing::WithParamInterface<TPictureCase> {};
+
+TEST_P(TankPictureTest, SurfaceShowsTheTank) {
+    const TPictureCase& c = GetParam();
+    Create(c.Dpi);
+    TPaintBox& box = *Form->PaintBox2;
+    TPoint size = c.Dpi == 96 ? Point(381, 253) : Point(572, 380);
+    if (c.Width != 0) {
+        box.SetBounds(box.Left(), box.Top(), c.Width, c.Height);
+        size = Point(c.Width, c.Height);
+    }
+    const raster::TPixelBuffer& s = PaintAt(c.Stored);
+    SavePng(s, std::string("/tmp/tank_") + c.Label + ".png");
+    ASSERT_EQ(s.Width, size.X);
+    ASSERT_EQ(s.Height, size.Y);
+    ExpectPicture(s, c.Picture);
+    EXPECT_EQ(Form->TankLevel(), c.Level);
+    EXPECT_TRUE(Report.Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tank, TankPictureTest, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<TPictureCase>& row) {
+                             return std::string(row.param.Label);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+struct TDensityCase {
+    const char* Label;
+    int Dpi;
+    TRect Outline;
+    TTicks Ticks;
+    std::int32_t TickX, LabelX;
+};
+
+void PrintTo(const TDensityCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class TankFillTopTest : public TankDrawingTest,
+                        public ::testing::WithParamInterface<TDensityCase> {};
+
+// At 80 x i litres the fill's top row is the row of tick i.
+TEST_P(TankFillTopTest, FillTopMeetsTheTickOfTheSameLitres) {
+    const TDensityCase& d = GetParam();
+    Create(d.Dpi);
+    for (int i = 0; i <= 10; ++i) {
+        SCOPED_TRACE(::testing::Message() << "tick " << i);
+        const TRect blue =
+            i == 0 ? kNoBlue : Rect(d.Outline.Left, d.Ticks[i], d.Outline.Right, d.Outline.Bottom);
+        ExpectPicture(PaintAt(i * 80),
+                      {d.Outline, blue, d.Ticks, d.TickX, d.LabelX, {50, 0}, i * 80});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tank, TankFillTopTest,
+    ::testing::Values(TDensityCase{"At96", 96, kOutline96, kTicks96, 336, 351},
+                      TDensityCase{"At144", 144, kOutline144, kTicks144, 527, 542}),
+    [](const ::testing::TestParamInfo<TDensityCase>& row) { return std::string(row.param.Label); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct TNoAreaCase {
+    const char* Label;
+    std::int32_t Width, Height;
+};
+
+void PrintTo(const TNoAreaCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class TankNoAreaTest : public TankDrawingTest, public ::testing::WithParamInterface<TNoAreaCase> {};
+
+TEST_P(TankNoAreaTest, DrawsNothingAndLeavesTheLevel) {
+    const TNoAreaCase& c = GetParam();
+    Create(96);
+    TPaintBox& box = *Form->PaintBox2;
+    box.SetBounds(box.Left(), box.Top(), c.Width, c.Height);
+    // Leftovers of an earlier paint that any drawing step would overwrite.
+    box.Canvas.Pen.SetColor(clRed);
+    box.Canvas.MoveTo(7, 9);
+    PaintAt(1234);
+    EXPECT_EQ(Form->TankLevel(), 1234);
+    EXPECT_EQ(box.Canvas.Pen.Color(), clRed);
+    EXPECT_EQ(box.Canvas.PenPos(), Point(7, 9));
+    EXPECT_EQ(box.Canvas.Brush.Color(), box.Color());
+    EXPECT_EQ(box.Canvas.Brush.Style(), bsSolid);
+    EXPECT_EQ(box.Canvas.Font, box.Font());
+    EXPECT_TRUE(Report.Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tank, TankNoAreaTest,
+                         ::testing::Values(TNoAreaCase{"ZeroWidth", 0, 253},
+                                           TNoAreaCase{"ZeroHeight", 381, 0},
+                                           TNoAreaCase{"NegativeWidth", -5, 253},
+                                           TNoAreaCase{"NegativeHeight", 381, -1}),
+                         [](const ::testing::TestParamInfo<TNoAreaCase>& row) {
+                             return std::string(row.param.Label);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+// The paint cycle hands every paint the paint box's own font; whatever one paint leaves in
+// the canvas (12-point font, clear brush, pen colour) must not change the next picture.
+TEST_F(TankDrawingTest, EachPaintStartsFromThePaintBoxFont) {
+    Create(96);
+    TPaintBox& box = *Form->PaintBox2;
+    std::vector<TFont> fontsOnEntry;
+    box.SetOnPaint([this, &fontsOnEntry](TObject* sender) {
+        fontsOnEntry.push_back(Form->PaintBox2->Canvas.Font);
+        Form->PaintBox2Paint(sender);
+    });
+    box.Canvas.Pen.SetColor(clRed);
+    TForm1Access::SetTankLevel(*Form, 400);
+    const raster::TPixelBuffer& first = box.Paint();
+    const std::vector<raster::TPixel> firstPixels(first.Pixels,
+                                                  first.Pixels + first.Width * first.Height);
+    EXPECT_EQ(CountColor(first, Px(clRed)), 0);
+    EXPECT_EQ(box.Canvas.Font.Height(), -16) << "the read-out's 12 points at 96 DPI";
+
+    const raster::TPixelBuffer& second = box.Paint();
+    ASSERT_EQ(fontsOnEntry.size(), 2u);
+    EXPECT_EQ(fontsOnEntry[0], box.Font());
+    EXPECT_EQ(fontsOnEntry[1], box.Font());
+    EXPECT_EQ(box.Font().Height(), -12);
+    const std::vector<raster::TPixel> secondPixels(second.Pixels,
+                                                   second.Pixels + second.Width * second.Height);
+    EXPECT_TRUE(firstPixels == secondPixels);
+}
+
+} // namespace
