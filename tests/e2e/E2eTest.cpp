@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace e2e;
 using namespace std::chrono_literals;
@@ -87,6 +90,128 @@ TEST_P(E2eTest, ClientAreaAndBevelledPanelsWhereTheLayoutPutsThem) {
         EXPECT_GT(differing, S(b.Width) * 2) << "button at " << b.Left << "," << b.Top;
     }
 }
+
+// Where a paint box lies in the window: its panel's scaled edges plus its own within it.
+struct TSurfaceBox {
+    int Left, Top, Width, Height;
+};
+
+TSurfaceBox Surface(const TScaled& s, int panelLeft, int panelTop, int left, int top, int width,
+                    int height) {
+    return {s(panelLeft) + s(left), s(panelTop) + s(top), s(left + width) - s(left),
+            s(top + height) - s(top)};
+}
+
+bool IsRed(std::uint32_t c) {
+    return c == 0xFF0000;
+}
+bool IsBlue(std::uint32_t c) {
+    return c == 0x0000FF;
+}
+bool IsBlack(std::uint32_t c) {
+    return c == 0x000000;
+}
+
+int CountIn(const TPicture& p, const TSurfaceBox& b, bool (*pred)(std::uint32_t)) {
+    return p.Count(b.Left, b.Top, b.Left + b.Width, b.Top + b.Height, pred);
+}
+
+bool SameIn(const TPicture& a, const TPicture& b, const TSurfaceBox& box) {
+    for (int y = box.Top; y < box.Top + box.Height; ++y)
+        for (int x = box.Left; x < box.Left + box.Width; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+class InstrumentsTest : public E2eTest {
+  protected:
+    TSurfaceBox Dial() const { return Surface(S, 8, 8, 8, 8, 193, 253); }
+    TSurfaceBox Tank() const { return Surface(S, 246, 8, 6, 8, 381, 253); }
+    void ClickButton(int left, int top, int width, int height) const {
+        Window->Click(S(left) + (S(left + width) - S(left)) / 2,
+                      S(top) + (S(top + height) - S(top)) / 2);
+    }
+    void StartStop() const { ClickButton(16, 306, 117, 37); }
+    void Riempi() const { ClickButton(336, 287, 97, 37); }
+    void Chiudi() const { ClickButton(447, 287, 97, 37); }
+    void Svuota() const { ClickButton(561, 287, 97, 37); }
+};
+
+TEST_P(InstrumentsTest, AtStartTheDialShowsZeroAndTheTankIsEmpty) {
+    const TPicture p = Window->Grab();
+    const TSurfaceBox dial = Dial();
+    // The needle at 0 points to the upper left, at -150 degrees: halfway along it is red.
+    const int cx = dial.Left + dial.Width / 2, cy = dial.Top + dial.Height / 2;
+    const int radius = std::min(dial.Width, dial.Height) / 2 - 20;
+    const double a = -150.0 * 0.017453292519943295;
+    EXPECT_TRUE(IsRed(p.At(cx + static_cast<int>(radius * 0.5 * std::cos(a)),
+                           cy + static_cast<int>(radius * 0.5 * std::sin(a)))));
+    EXPECT_FALSE(IsRed(p.At(cx + radius / 2, cy))) << "nothing red towards 50";
+    EXPECT_EQ(p.At(dial.Left + 2, dial.Top + dial.Height - 3), 0xFFFFFFu) << "white dial";
+
+    const TSurfaceBox tank = Tank();
+    EXPECT_EQ(CountIn(p, tank, IsBlue), 0);
+    const int top = tank.Top + 20, bottom = tank.Top + tank.Height - 20;
+    const int right = tank.Left + tank.Width - 50;
+    for (int y = top; y < bottom; ++y) {
+        ASSERT_TRUE(IsBlack(p.At(tank.Left + 50, y))) << "left edge of the tank, row " << y;
+        ASSERT_TRUE(IsBlack(p.At(right - 1, y))) << "right edge of the tank, row " << y;
+    }
+    // The eleven ticks, 10 pixels long, 5 right of the tank.
+    for (int i = 0; i <= 10; ++i) {
+        const int y = bottom - static_cast<int>(std::nearbyint(i * (bottom - top) / 10.0));
+        EXPECT_EQ(p.Count(right + 5, y, right + 15, y + 1, IsBlack), 10) << "tick " << i;
+        EXPECT_FALSE(IsBlack(p.At(right + 4, y))) << "tick " << i;
+    }
+}
+
+TEST_P(InstrumentsTest, RiempiFillsChiudiHoldsSvuotaEmpties) {
+    const TSurfaceBox tank = Tank();
+    Riempi();
+    std::this_thread::sleep_for(1500ms);
+    const int filled = CountIn(Window->Grab(), tank, IsBlue);
+    EXPECT_GT(filled, 0);
+    std::this_thread::sleep_for(1000ms);
+    const int more = CountIn(Window->Grab(), tank, IsBlue);
+    EXPECT_GT(more, filled);
+    Chiudi();
+    std::this_thread::sleep_for(200ms);
+    const TPicture held = Window->Grab();
+    std::this_thread::sleep_for(1000ms);
+    const TPicture later = Window->Grab();
+    EXPECT_TRUE(SameIn(held, later, tank)) << "the level moved after CHIUDI";
+    Svuota();
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_LT(CountIn(Window->Grab(), tank, IsBlue), CountIn(later, tank, IsBlue));
+}
+
+TEST_P(InstrumentsTest, StartMovesTheNeedleAndStopFreezesIt) {
+    const TSurfaceBox dial = Dial();
+    StartStop();
+    std::this_thread::sleep_for(300ms);
+    const TPicture a = Window->Grab();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(SameIn(a, Window->Grab(), dial)) << "the needle did not move";
+    StartStop();
+    std::this_thread::sleep_for(200ms);
+    const TPicture stopped = Window->Grab();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(SameIn(stopped, Window->Grab(), dial)) << "the needle moved after Stop";
+}
+
+TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
+    // The start button has the focus; Tab moves it to RIEMPI, Space presses that.
+    Window->Focus();
+    std::this_thread::sleep_for(100ms);
+    Window->Key("Tab");
+    Window->Key("space");
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_GT(CountIn(Window->Grab(), Tank(), IsBlue), 0) << "Tab, Space did not press RIEMPI";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, InstrumentsTest, ::testing::Values(96, 144),
+                         [](const auto& param) { return "At" + std::to_string(param.param); });
 
 TEST_P(E2eTest, ClosingTheWindowWithBothTimersRunningExitsWithZeroWithinASecond) {
     // Start the sweep so both timers run.

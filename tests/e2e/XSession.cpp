@@ -228,6 +228,24 @@ std::optional<TWindow> TWindow::Find(const TXServer& server, const std::string& 
     return std::nullopt;
 }
 
+int TWindow::CountTopLevel(const TXServer& server) {
+    Display* display = server.Connection();
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    int mapped = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.c_class == InputOutput)
+                ++mapped;
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    return mapped;
+}
+
 int TWindow::Width() const {
     XWindowAttributes a;
     XGetWindowAttributes(FDisplay, FId, &a);

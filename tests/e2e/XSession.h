@@ -88,6 +88,8 @@ class TWindow {
     void Key(const char* keysym, bool shift = false) const; // e.g. "Tab", "space"
     void Focus() const;
     void RequestClose() const; // WM_DELETE_WINDOW, as a window manager sends it
+    // How many mapped top-level windows the server has: an error report would add one.
+    static int CountTopLevel(const TXServer& server);
 
   private:
     Display* FDisplay = nullptr;
