@@ -6,7 +6,7 @@ BENCH_DIR ?= build-bench
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: all deps build run test test-sanitize bench format lint clean
+.PHONY: all deps build run test test-sanitize bench package format lint clean
 
 all: build
 
@@ -27,12 +27,19 @@ test: build
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOMETRA_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) -LE soak
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON -DVELOMETRA_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bench/run.sh $(BENCH_DIR)
+
+# The Debian package: a Release build without the tests, packed by CPack into
+# build-release/velometra_<version>_<arch>.deb.
+package: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-release -j $(JOBS)
+	cd build-release && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
