@@ -593,7 +593,8 @@ constexpr const char* kSquareOutline = R"(
 INSTANTIATE_TEST_SUITE_P(
     Polygon, PictureTest,
     testing::Values(
-        // Fill covers the pixel centres inside 1 .. 5; the outline closes off row and column 5.
+        // Fill covers rows and columns 1 .. 4 (each edge owns its top row and left column);
+        // the outline draws over the first and closes off row and column 5.
         TPictureCase{"Square", PolygonCall({{1, 1}, {5, 1}, {5, 5}, {1, 5}}, true), R"(
 .......
 .#####.
@@ -606,41 +607,53 @@ INSTANTIATE_TEST_SUITE_P(
         TPictureCase{"SquareWithoutFill", PolygonCall({{1, 1}, {5, 1}, {5, 5}, {1, 5}}, false),
                      kSquareOutline},
         // Even-odd: the pentagon in the middle of the star is crossed twice and stays empty.
-        // The fill samples pixel centres while the outline runs through the vertex pixels, so
-        // on up- and left-facing slopes a fill pixel can show just outside the outline.
+        // The fill samples the same points the outline runs through, so it stays inside it.
         TPictureCase{"PentagramHasEmptyCentre",
                      PolygonCall({{8, 0}, {13, 15}, {0, 5}, {16, 5}, {3, 15}}, true), R"(
 ........#.......
-.......o#.......
+........#.......
 .......#o#......
 .......#o#......
-......o#o#......
+.......#o#......
 ################
-.#oooo#...#ooo.#
-..##o.#...#oo##.
+.#oooo#...#oooo#
+..##oo#...#oo##.
 ....##.....##...
-.....#....o#....
-....o###.###....
+.....#.....#....
+.....###.###....
 ....#ooo#ooo#...
-....#o.#.#oo#...
-...o###...###...
+....#oo#.#oo#...
+....###...###...
 ...##.......##..
 ...#.........#..
+)"},
+        // A thin triangle: the fill meets the outline on every row, with no gap between them.
+        TPictureCase{"ThinTriangleFillMeetsOutline", PolygonCall({{1, 3}, {14, 1}, {13, 6}}, true),
+                     R"(
+................
+...........####.
+.....######ooo#.
+.####ooooooooo#.
+....####ooooo#..
+........####o#..
+............##..
+................
 )"},
         // Going round the same square twice crosses every row twice on each side.
         TPictureCase{
             "SquareTracedTwiceStaysEmpty",
             PolygonCall({{1, 1}, {5, 1}, {5, 5}, {1, 5}, {1, 1}, {5, 1}, {5, 5}, {1, 5}}, true),
             kSquareOutline},
-        // Pixel centres on a crossing belong to the span starting there, not the one ending.
+        // The lobes touch at (4, 4), where two crossings of row 4 coincide; the outline covers
+        // that pixel, so the picture is symmetric.
         TPictureCase{"BowTie", PolygonCall({{0, 0}, {8, 8}, {8, 0}, {0, 8}}, true), R"(
-#......o#
-##....o##
-#o#..o#o#
-#oo#o#oo#
-#oo.#ooo#
-#o.#.#oo#
-#.#...#o#
+#.......#
+##.....##
+#o#...#o#
+#oo#.#oo#
+#ooo#ooo#
+#oo#.#oo#
+#o#...#o#
 ##.....##
 #.......#
 )"},
@@ -688,8 +701,8 @@ oooo
 oooo
 oooo
 )"},
-        // The long edge is the exact diagonal; fill takes the pixels whose centres are left of
-        // it, the outline the diagonal itself.
+        // The long edge is the exact diagonal and ends the fill's spans: the fill takes the
+        // pixels left of it, the outline the diagonal itself.
         TPictureCase{
             "HugeTriangleDiagonalEdge",
             PolygonCall({{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}}, true),
@@ -701,10 +714,10 @@ ooo#..
 oooo#.
 ooooo#
 )"},
-        // The long edge crosses the centre line of row 0 a hair right of x = 7.5, closer than
-        // double precision can tell; the fill must still start right of the outline there.
+        // The long edge crosses every row a hair right of a whole pixel, closer than double
+        // precision can tell; the outline takes that pixel and the fill starts right of it.
         TPictureCase{
-            "HugeEdgeNeedsExactCrossing",
+            "HugeEdgeCrossingJustPastPixels",
             PolygonCall({{INT_MAX, INT_MIN}, {-2147483632, INT_MAX}, {INT_MAX, INT_MAX}}, true),
             R"(
 .......#
@@ -1071,18 +1084,18 @@ TEST(EllipseTest, CirclesAreRound) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Polygons against a plain crossing-number test of each pixel centre.
+// Polygons against a plain crossing-number test of each pixel's own point.
 
-// Even-odd membership of the centre of pixel (x, y): count the edges crossed by the row
-// through the centre at or left of it, in exact integers.
-bool CentreInside(const std::vector<TVertex>& points, int x, int y) {
+// Even-odd membership of the point (x, y), taken as lying a hair right of and a far smaller
+// hair below it: count the edges crossed by row y at or left of x, in exact integers.
+bool SampleInside(const std::vector<TVertex>& points, int x, int y) {
     bool inside = false;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const TVertex& a = points[i];
         const TVertex& b = points[(i + 1) % points.size()];
-        // The centre row is y + 0.5; the edge must have one end above it and one below.
-        const bool aAbove = 2 * std::int64_t{a.Y} < 2 * std::int64_t{y} + 1;
-        const bool bAbove = 2 * std::int64_t{b.Y} < 2 * std::int64_t{y} + 1;
+        // Just below row y: the edge must have one end at or above it and one below it.
+        const bool aAbove = a.Y <= y;
+        const bool bAbove = b.Y <= y;
         if (aAbove == bAbove) {
             continue;
         }
@@ -1090,9 +1103,8 @@ bool CentreInside(const std::vector<TVertex>& points, int x, int y) {
         const TVertex& lower = aAbove ? b : a;
         const std::int64_t dy = std::int64_t{lower.Y} - upper.Y;
         const std::int64_t dx = std::int64_t{lower.X} - upper.X;
-        // crossing x = upper.X + (y + 0.5 - upper.Y) * dx / dy <= x + 0.5, times 2 * dy.
-        if (2 * dy * upper.X + (2 * (std::int64_t{y} - upper.Y) + 1) * dx <=
-            (2 * std::int64_t{x} + 1) * dy) {
+        // crossing x = upper.X + (y - upper.Y) * dx / dy <= x, times dy.
+        if (dy * upper.X + (std::int64_t{y} - upper.Y) * dx <= std::int64_t{x} * dy) {
             inside = !inside;
         }
     }
@@ -1101,10 +1113,10 @@ bool CentreInside(const std::vector<TVertex>& points, int x, int y) {
 
 // Random polygons, many self-intersecting, with vertices on every side of the canvas: the
 // outline pixels are exactly those of the edges drawn as lines, every vertex on the canvas is
-// one of them, and every other pixel is filled exactly when its centre is inside by the
+// one of them, and every other pixel is filled exactly when its own point is inside by the
 // even-odd rule. Most have 3 to 9 vertices; every tenth has dozens, beyond what the fill
 // keeps on the stack.
-TEST(PolygonTest, FillsPixelCentresByEvenOddAndOutlinesEveryEdge) {
+TEST(PolygonTest, FillsPixelsByEvenOddAndOutlinesEveryEdge) {
     const int size = 16;
     TRandom random(4242);
     for (int i = 0; i < 1500; ++i) {
@@ -1135,11 +1147,148 @@ TEST(PolygonTest, FillsPixelCentresByEvenOddAndOutlinesEveryEdge) {
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 const TPixel expected = edges.At(x, y) == kInk       ? kInk
-                                        : CentreInside(points, x, y) ? kFill
+                                        : SampleInside(points, x, y) ? kFill
                                                                      : kBlank;
                 ASSERT_EQ(canvas.At(x, y), expected) << "at " << x << ", " << y;
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Polygons: the fill lines up with the outline drawn through the vertices.
+
+// Draws the polygon twice, outline alone and filled, and compares the fill with the region the
+// outline encloses (the pixels the 4-connected flood from the canvas border cannot reach
+// through non-outline pixels): the fill changes no outline pixel and never shows outside the
+// outline, and, for a convex polygon, leaves no enclosed pixel unfilled.
+testing::AssertionResult FillMatchesOutline(const std::vector<TVertex>& points, int size,
+                                            bool convex) {
+    TCanvas bare(size, size);
+    TCanvas filled(size, size);
+    raster::Polygon(bare.Buffer(), points.data(), points.size(), kInk, nullptr);
+    raster::Polygon(filled.Buffer(), points.data(), points.size(), kInk, &kFill);
+    const TRegionMarks marks = MarkRegions(bare);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool outline = bare.At(x, y) == kInk;
+            const bool outside = marks.Outside[static_cast<std::size_t>(y * size + x)];
+            const TPixel pixel = filled.At(x, y);
+            const char* fault = nullptr;
+            if (outline != (pixel == kInk)) {
+                fault = "the fill changed the outline";
+            } else if (pixel == kFill && outside) {
+                fault = "fill outside the outline";
+            } else if (convex && !outline && !outside && pixel != kFill) {
+                fault = "hole inside the outline";
+            } else if (pixel != kInk && pixel != kFill && pixel != kBlank) {
+                fault = "stray colour";
+            }
+            if (fault != nullptr) {
+                return testing::AssertionFailure() << fault << " at " << x << ", " << y << "\n"
+                                                   << filled.Picture();
+            }
+        }
+    }
+    if (!filled.DamagedGuard().empty()) {
+        return testing::AssertionFailure() << filled.DamagedGuard();
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string Describe(const std::vector<TVertex>& points) {
+    std::string text;
+    for (const TVertex& point : points) {
+        text += "(" + std::to_string(point.X) + ", " + std::to_string(point.Y) + ") ";
+    }
+    return text;
+}
+
+// The dial's needle: a long thin triangle from a tip on the rim to a narrow base across the
+// hub, its corners rounded to whole pixels, at every angle round the circle, in a few sizes.
+TEST(PolygonFillTest, NeedleAtEveryAngleFillsExactlyWhatItsOutlineEncloses) {
+    struct TNeedle {
+        double Length;
+        double HalfBase;
+    };
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    for (const TNeedle& size : {TNeedle{76, 4}, TNeedle{30, 2}, TNeedle{120, 7}}) {
+        const int centre = static_cast<int>(size.Length) + 4;
+        const auto at = [centre](double length, double angle) {
+            return TVertex{static_cast<int>(std::lround(centre + length * std::cos(angle))),
+                           static_cast<int>(std::lround(centre + length * std::sin(angle)))};
+        };
+        for (int step = 0; step < 144; ++step) {
+            const double degrees = step * 2.5;
+            const double angle = degrees * kDegree;
+            const std::vector<TVertex> needle = {at(size.Length, angle),
+                                                 at(size.HalfBase, angle - 90.0 * kDegree),
+                                                 at(size.HalfBase, angle + 90.0 * kDegree)};
+            EXPECT_TRUE(FillMatchesOutline(needle, 2 * centre + 1, true))
+                << "length " << size.Length << ", half base " << size.HalfBase << ", " << degrees
+                << " degrees: " << Describe(needle);
+        }
+    }
+}
+
+// The cross product of the turn at b, from a -> b to b -> c.
+std::int64_t Turn(const TVertex& a, const TVertex& b, const TVertex& c) {
+    return (std::int64_t{b.X} - a.X) * (std::int64_t{c.Y} - b.Y) -
+           (std::int64_t{b.Y} - a.Y) * (std::int64_t{c.X} - b.X);
+}
+
+// Convex, possibly degenerate: no two turns bend opposite ways.
+bool IsConvex(const std::vector<TVertex>& points) {
+    bool left = false;
+    bool right = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::int64_t turn =
+            Turn(points[i], points[(i + 1) % points.size()], points[(i + 2) % points.size()]);
+        left |= turn > 0;
+        right |= turn < 0;
+    }
+    return !(left && right);
+}
+
+// Random triangles, thin needle-like triangles at arbitrary angles and random quadrilaterals,
+// convex, concave and self-crossing. Fill outside the outline is wrong for every one of them;
+// holes are checked where the polygon is convex.
+TEST(PolygonFillTest, RandomTrianglesAndQuadrilateralsFillExactlyWhatTheirOutlinesEnclose) {
+    constexpr int kSize = 40;
+    constexpr int kMargin = 2;
+    TRandom random(9001);
+    const auto anywhere = [&random] {
+        return TVertex{random.Between(kMargin, kSize - 1 - kMargin),
+                       random.Between(kMargin, kSize - 1 - kMargin)};
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<TVertex> points;
+        switch (i % 3) {
+        case 0:
+            points = {anywhere(), anywhere(), anywhere()};
+            break;
+        case 1: {
+            // A tip anywhere and a base at most a few pixels wide somewhere else.
+            const TVertex tip = anywhere();
+            const TVertex hub = anywhere();
+            const double length = std::hypot(tip.X - hub.X, tip.Y - hub.Y);
+            const double halfBase = random.Between(0, 50) / 10.0;
+            const double across = length > 0 ? halfBase / length : 0.0;
+            const double nx = -(tip.Y - hub.Y) * across;
+            const double ny = (tip.X - hub.X) * across;
+            const auto corner = [&](double sign) {
+                return TVertex{
+                    std::clamp(static_cast<int>(std::lround(hub.X + sign * nx)), 0, kSize - 1),
+                    std::clamp(static_cast<int>(std::lround(hub.Y + sign * ny)), 0, kSize - 1)};
+            };
+            points = {tip, corner(1.0), corner(-1.0)};
+            break;
+        }
+        default:
+            points = {anywhere(), anywhere(), anywhere(), anywhere()};
+            break;
+        }
+        ASSERT_TRUE(FillMatchesOutline(points, kSize, IsConvex(points))) << Describe(points);
     }
 }
 

@@ -13,9 +13,11 @@
 //    longer axis (x when |dx| == |dy|), on the row or column nearest the ideal line; exactly
 //    halfway between two, the smaller coordinate wins. That rule does not depend on the
 //    direction, so A -> B and B -> A differ only in which end pixel is left out.
-//  * Polygons are filled by the even-odd rule, sampled at pixel centres, and then
-//    outlined through every vertex. A pixel centre exactly on an edge counts as lying just
-//    right of it, so of two polygons sharing an edge only one fills the pixels on it.
+//  * Polygons are filled by the even-odd rule, sampled at the pixel's own coordinates, so the
+//    fill lines up with the outline through the vertices, and then outlined through every
+//    vertex. A sample exactly on an edge counts as lying just right of it, and one level with
+//    a vertex or on a horizontal edge as lying just below it (edges cover their top row, not
+//    their bottom one), so of two polygons sharing an edge only one fills the pixels on it.
 //  * A buffer without pixels, with no area or with Stride < Width is drawn on as if empty.
 #pragma once
 

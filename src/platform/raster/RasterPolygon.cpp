@@ -1,10 +1,16 @@
-// Polygons: an even-odd scanline fill sampled at pixel centres, then the outline.
+// Polygons: an even-odd scanline fill sampled at the pixels' own coordinates, then the outline.
 //
-// Row y is sampled along y + 0.5. Vertices have integer coordinates, so the sample line never
-// passes through a vertex, every edge it meets is crossed cleanly, and the number of
-// crossings is even. A pixel whose centre lies exactly on a crossing belongs to the span
-// that starts there and not to the one that ends there, so two polygons sharing an edge do
-// not both fill the pixels on it.
+// The vertices are pixel coordinates and the outline runs through the vertex pixels, so the
+// fill samples pixel (x, y) at the point (x, y) itself; sampling at x + 0.5, y + 0.5 would
+// shift the fill half a pixel away from its outline, leaving gaps along one side and fill
+// poking out on the other.
+//
+// A sample can lie exactly on an edge or level with a vertex, so ties follow one rule: a
+// sample counts as lying a hair right of its point and a far smaller hair below it. Hence an
+// edge covers rows Top .. Bottom - 1 (a row through a vertex meets an even number of edges,
+// horizontal edges none), and a sample exactly on a crossing belongs to the span that starts
+// there and not to the one that ends there, so two polygons sharing an edge do not both fill
+// the pixels on it.
 #include "platform/raster/Raster.h"
 
 #include "platform/raster/RasterDetail.h"
@@ -21,31 +27,30 @@ namespace {
 // Polygons with up to this many vertices keep their edges and crossings on the stack.
 constexpr std::size_t kInlineEdges = 32;
 
-// A non-horizontal edge, walked down the rows it crosses. On row y it crosses the centre line
-// y + 0.5 at xc = TopX + (2 * (y - Top) + 1) * dx / (2 * dy), and the first pixel whose centre
-// is at or right of xc is TopX - floor(((-(2 * (y - Top) + 1)) * dx + dy) / (2 * dy)). That
-// division is done exactly once, on the first visible row; each further row only subtracts
-// 2 * dx from the dividend, carried as a quotient and remainder.
+// A non-horizontal edge, walked down the rows it covers. On row y it crosses at
+// xc = TopX + (y - Top) * dx / dy, and the first pixel at or right of xc is
+// TopX - floor(-(y - Top) * dx / dy). That division is done exactly once, on the first visible
+// row; each further row only subtracts dx from the dividend, carried as a quotient and
+// remainder.
 struct TEdge {
-    std::int64_t Top = 0;    // first row whose centre line the edge crosses
-    std::int64_t Bottom = 0; // first row below the edge
+    std::int64_t Top = 0;    // first row the edge covers: the upper vertex's row
+    std::int64_t Bottom = 0; // first row below the edge: the lower vertex's row
     std::int64_t TopX = 0;
     std::int64_t Dx = 0;
     std::int64_t Dy = 0;
-    detail::TDivision Step;     // 2 * dx divided by 2 * dy
-    detail::TDivision Position; // the dividend on the current row divided by 2 * dy
+    detail::TDivision Step;     // dx divided by dy
+    detail::TDivision Position; // the dividend on the current row divided by dy
     bool Started = false;
 
     std::int64_t CrossingAt(std::int64_t y) {
-        const std::int64_t divisor = 2 * Dy;
         if (!Started) {
-            Position = detail::FloorMulDiv(-(2 * (y - Top) + 1), Dx, Dy, divisor);
+            Position = detail::FloorMulDiv(-(y - Top), Dx, 0, Dy);
             Started = true;
         } else {
             Position.Quotient -= Step.Quotient;
             Position.Remainder -= Step.Remainder;
             if (Position.Remainder < 0) {
-                Position.Remainder += divisor;
+                Position.Remainder += Dy;
                 --Position.Quotient;
             }
         }
@@ -68,8 +73,8 @@ void FillEvenOdd(const TPixelBuffer& target, const TVertex* points, std::size_t 
         crossings = heapCrossings.data();
     }
 
-    // Horizontal edges never cross a centre line, and edges wholly above or below the
-    // visible rows never matter.
+    // Horizontal edges cover no row (the edges that meet them decide their pixels), and edges
+    // wholly above or below the visible rows never matter.
     std::size_t edgeCount = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const TVertex& a = points[i];
@@ -85,7 +90,7 @@ void FillEvenOdd(const TPixelBuffer& target, const TVertex* points, std::size_t 
         edge.TopX = upper.X;
         edge.Dx = std::int64_t{lower.X} - upper.X;
         edge.Dy = std::int64_t{lower.Y} - upper.Y;
-        edge.Step = detail::FloorDiv(2 * edge.Dx, 2 * edge.Dy);
+        edge.Step = detail::FloorDiv(edge.Dx, edge.Dy);
         edge.Started = false;
     }
 
