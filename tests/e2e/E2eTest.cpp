@@ -220,7 +220,7 @@ TEST_P(E2eTest, ClosingTheWindowWithBothTimersRunningExitsWithZeroWithinASecond)
     Window->RequestClose();
     const auto code = Program->WaitExit(1000ms);
     ASSERT_TRUE(code.has_value()) << "still running a second after the close request";
-    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(*code, 0) << Program->ErrorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, E2eTest, ::testing::Values(96, 144),

@@ -66,7 +66,14 @@ bool TPicture::Save(const std::string& path) const {
     return image.save(QString::fromStdString(path));
 }
 
+namespace {
+// A window that went away between a lookup and a request is not a reason to end the test
+// process, which is what Xlib's default handler does.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
 TXServer::TXServer() {
+    XSetErrorHandler(IgnoreXError);
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
