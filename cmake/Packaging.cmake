@@ -1,0 +1,72 @@
+# Installation, the Debian package and the Windows resources of Velometra.
+# Every version number below comes from project(): the desktop entry, the AppStream
+# release, the .deb and the Windows VERSIONINFO cannot drift apart.
+
+include(GNUInstallDirs)
+
+set(VELOMETRA_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+set(VELOMETRA_PACKAGING_OUT "${PROJECT_BINARY_DIR}/packaging")
+set(VELOMETRA_APP_ID "org.example.velometra")
+set(VELOMETRA_DESKTOP_ID "velometra.desktop")
+set(VELOMETRA_METAINFO_NAME "${VELOMETRA_APP_ID}.metainfo.xml")
+set(VELOMETRA_RELEASE_DATE "2026-12-15")
+
+configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.desktop.in"
+               "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_DESKTOP_ID}" @ONLY)
+configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.metainfo.xml.in"
+               "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_METAINFO_NAME}" @ONLY)
+
+install(TARGETS Velometra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_DESKTOP_ID}"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_METAINFO_NAME}"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES "${VELOMETRA_PACKAGING_DIR}/velometra.png"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+
+# Windows: icon, VERSIONINFO and the application manifest, compiled into the executable.
+# project() leaves the unused trailing components empty; VERSIONINFO needs all four.
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    set(VELOMETRA_VERSION_${part} 0)
+  else()
+    set(VELOMETRA_VERSION_${part} ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+set(VELOMETRA_VERSION_COMMAS "${VELOMETRA_VERSION_MAJOR},${VELOMETRA_VERSION_MINOR},${VELOMETRA_VERSION_PATCH},${VELOMETRA_VERSION_TWEAK}")
+set(VELOMETRA_RC_ICON "${VELOMETRA_PACKAGING_DIR}/velometra.ico")
+set(VELOMETRA_RC_MANIFEST "${VELOMETRA_PACKAGING_DIR}/velometra.manifest")
+set(VELOMETRA_RC_FILE "${VELOMETRA_PACKAGING_OUT}/velometra.rc")
+configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.rc.in" "${VELOMETRA_RC_FILE}" @ONLY)
+
+if(WIN32)
+  enable_language(RC)
+  target_sources(Velometra PRIVATE "${VELOMETRA_RC_FILE}")
+  # The .rc carries the manifest; a second one from the linker would be a duplicate resource.
+  if(MSVC)
+    target_link_options(Velometra PRIVATE /MANIFEST:NO)
+  endif()
+endif()
+
+# The Debian package: `cpack -G DEB` in a Release build.
+set(CPACK_PACKAGE_NAME "velometra")
+set(CPACK_PACKAGE_VENDOR "Velometra developers")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "Velometra developers <velometra@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulated dial gauge and tank for the classroom")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Velometra shows two simulated instruments side by side in one window:\n"
+    "a dial gauge whose needle sweeps a 0-100 scale, and an 800-litre tank\n"
+    "that fills, holds and empties.")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velometra developers <velometra@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION "education")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# dpkg-shlibdeps finds the linked Qt libraries; the platform plugins are loaded at run time,
+# so no linker dependency names them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# velometra_<version>_<arch>.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)
