@@ -8,6 +8,30 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
     ReadLayout(Form1Layout());
+    // What a screen reader hears of the two instruments; it only reads the fields.
+    PaintBox1->SetAccessibleProvider([this] {
+        return TAccessibleState{TAccessibleRole::Dial,
+                                FTitle,
+                                Timer1->Enabled() ? u"in movimento" : u"fermo",
+                                IntToStr(FCurrentValue),
+                                static_cast<double>(FCurrentValue),
+                                static_cast<double>(FMinValue),
+                                static_cast<double>(FMaxValue)};
+    });
+    PaintBox2->SetAccessibleProvider([this] {
+        const String level = IntToStr(FTankLevel) + u" L";
+        const String state = !Timer2->Enabled() ? u"fermo"
+                             : FValveOpen       ? u"in riempimento"
+                             : FValveClose      ? u"in svuotamento"
+                                                : u"fermo";
+        return TAccessibleState{TAccessibleRole::Level,
+                                u"Livello del serbatoio: " + level,
+                                state,
+                                level,
+                                static_cast<double>(FTankLevel),
+                                0.0,
+                                800.0};
+    });
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {

@@ -8,6 +8,7 @@
 #include "platform/Graphics.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -111,6 +112,21 @@ class TPanel : public TWinControl {
     QWidget* CreateWidget(QWidget* parentWidget) override;
 };
 
+// What assistive technology is told about a surface: an instrument reads out its name, its
+// state and a value within a range.
+enum class TAccessibleRole { Graphic, Dial, Level };
+
+struct TAccessibleState {
+    TAccessibleRole Role = TAccessibleRole::Graphic;
+    String Name;
+    String Description;
+    String ValueText;
+    double Value = 0;
+    double Minimum = 0;
+    double Maximum = 0;
+    friend bool operator==(const TAccessibleState&, const TAccessibleState&) = default;
+};
+
 // A windowless surface: its parent paints it, through the paint cycle below.
 class TPaintBox : public TControl {
   public:
@@ -125,6 +141,15 @@ class TPaintBox : public TControl {
 
     void Invalidate() override;
 
+    // Reads the surface's state for screen readers; without one it is an unnamed graphic.
+    void SetAccessibleProvider(std::function<TAccessibleState()> provider) {
+        FAccessibleProvider = std::move(provider);
+    }
+    bool Accessible() const { return static_cast<bool>(FAccessibleProvider); }
+    TAccessibleState AccessibleState() const {
+        return FAccessibleProvider ? FAccessibleProvider() : TAccessibleState{};
+    }
+
     // One paint: the surface starts as the parent's background, the canvas takes the paint
     // box's font and colour, and OnPaint draws. What the handler drew before an error
     // stays; the error goes to the application's report. Returns the painted pixels.
@@ -134,6 +159,7 @@ class TPaintBox : public TControl {
 
   private:
     TNotifyEvent FOnPaint;
+    std::function<TAccessibleState()> FAccessibleProvider;
     std::vector<raster::TPixel> FPixels;
     raster::TPixelBuffer FSurface;
 };

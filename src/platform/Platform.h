@@ -29,6 +29,13 @@ class TPlatform {
     std::unique_ptr<TImpl> FImpl;
 };
 
+// Called with each announcement the instruments make to screen readers: the paint box and
+// its new state. For tests and diagnostics; the announcement goes to Qt's accessibility
+// bridge whether or not a listener is set.
+using TAccessibleAnnouncement =
+    std::function<void(const TPaintBox& box, const TAccessibleState& state)>;
+void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener);
+
 // Starts the platform and the application object, runs body as the program's start-up and
 // returns the process exit code: 0 after a normal end, 1 when start-up failed.
 int RunProgram(const char* programPath, const std::function<void()>& body);

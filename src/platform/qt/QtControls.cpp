@@ -1,6 +1,7 @@
 // The toolkit side of the controls: each windowed control's widget, painting and focus.
 #include "platform/Forms.h"
 #include "platform/qt/QtSupport.h"
+#include "platform/qt/QtWidgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,60 +20,55 @@
 
 namespace vcl {
 
-namespace {
+TPanelWidget::TPanelWidget(TPanel* panel, QWidget* parent) : QWidget(parent), FPanel(panel) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
-// A panel: background, a raised one-pixel outer bevel, and the windowless paint boxes it
-// holds, each painted through its own paint cycle.
-class TPanelWidget final : public QWidget {
-  public:
-    TPanelWidget(TPanel* panel, QWidget* parent) : QWidget(parent), FPanel(panel) {
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
+TPanelWidget::~TPanelWidget() {
+    ReleaseAccessibleChildren();
+}
+
+void TPanelWidget::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = rect();
+    // The paint boxes cover their own rectangles in full, so the background goes only
+    // around them: every pixel of the panel is written once per paint.
+    QRegion background = event->region();
+    for (TControl* child : FPanel->Controls()) {
+        if (auto* box = dynamic_cast<TPaintBox*>(child);
+            box != nullptr && box->Width() > 0 && box->Height() > 0)
+            background -= QRect(box->Left(), box->Top(), box->Width(), box->Height());
     }
+    painter.setClipRegion(background);
+    painter.fillRect(area, qt::ToQColor(FPanel->Color()));
+    painter.setClipping(false);
+    painter.setPen(qt::ToQColor(clBtnHighlight));
+    painter.drawLine(area.left(), area.top(), area.right(), area.top());
+    painter.drawLine(area.left(), area.top(), area.left(), area.bottom());
+    painter.setPen(qt::ToQColor(clBtnShadow));
+    painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
+    painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
 
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        const QRect area = rect();
-        // The paint boxes cover their own rectangles in full, so the background goes only
-        // around them: every pixel of the panel is written once per paint.
-        QRegion background = event->region();
-        for (TControl* child : FPanel->Controls()) {
-            if (auto* box = dynamic_cast<TPaintBox*>(child);
-                box != nullptr && box->Width() > 0 && box->Height() > 0)
-                background -= QRect(box->Left(), box->Top(), box->Width(), box->Height());
-        }
-        painter.setClipRegion(background);
-        painter.fillRect(area, qt::ToQColor(FPanel->Color()));
+    for (TControl* child : FPanel->Controls()) {
+        auto* box = dynamic_cast<TPaintBox*>(child);
+        if (box == nullptr || box->Width() <= 0 || box->Height() <= 0)
+            continue;
+        const QRect boxRect(box->Left(), box->Top(), box->Width(), box->Height());
+        if (!event->region().intersects(boxRect))
+            continue;
+        const raster::TPixelBuffer& surface = box->Paint();
+        if (surface.Pixels == nullptr)
+            continue;
+        const QImage image(reinterpret_cast<const uchar*>(surface.Pixels), surface.Width,
+                           surface.Height, surface.Stride * 4, QImage::Format_RGB32);
+        painter.setClipRect(boxRect.intersected(area));
+        painter.drawImage(boxRect.topLeft(), image);
         painter.setClipping(false);
-        painter.setPen(qt::ToQColor(clBtnHighlight));
-        painter.drawLine(area.left(), area.top(), area.right(), area.top());
-        painter.drawLine(area.left(), area.top(), area.left(), area.bottom());
-        painter.setPen(qt::ToQColor(clBtnShadow));
-        painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
-        painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
-
-        for (TControl* child : FPanel->Controls()) {
-            auto* box = dynamic_cast<TPaintBox*>(child);
-            if (box == nullptr || box->Width() <= 0 || box->Height() <= 0)
-                continue;
-            const QRect boxRect(box->Left(), box->Top(), box->Width(), box->Height());
-            if (!event->region().intersects(boxRect))
-                continue;
-            const raster::TPixelBuffer& surface = box->Paint();
-            if (surface.Pixels == nullptr)
-                continue;
-            const QImage image(reinterpret_cast<const uchar*>(surface.Pixels), surface.Width,
-                               surface.Height, surface.Stride * 4, QImage::Format_RGB32);
-            painter.setClipRect(boxRect.intersected(area));
-            painter.drawImage(boxRect.topLeft(), image);
-            painter.setClipping(false);
-        }
     }
+}
 
-  private:
-    TPanel* FPanel;
-};
+namespace {
 
 class TButtonWidget final : public QPushButton {
   public:
@@ -174,12 +170,16 @@ void TWinControl::Invalidate() {
         return;
     ++FInvalidateRequests;
     FHandle->update();
+    if (auto* panel = dynamic_cast<TPanelWidget*>(FHandle))
+        panel->AccessibleStateMayHaveChanged();
 }
 
 void TWinControl::InvalidateRect(const TRect& rect) {
     if (FHandle == nullptr)
         return;
     FHandle->update(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+    if (auto* panel = dynamic_cast<TPanelWidget*>(FHandle))
+        panel->AccessibleStateMayHaveChanged();
 }
 
 bool TWinControl::Focused() const {

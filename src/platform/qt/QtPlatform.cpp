@@ -2,6 +2,7 @@
 
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtSupport.h"
+#include "platform/qt/QtWidgets.h"
 
 #include <QApplication>
 #include <QFont>
@@ -51,6 +52,7 @@ TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>())
     FImpl->App = std::make_unique<QApplication>(FImpl->Argc, FImpl->Argv);
     InitResources();
     RegisterFallbackFont();
+    InstallAccessibility();
     SetTextRenderer(&FImpl->Text);
     SetSystemColorLookup(qt::SystemColor);
     const QScreen* screen = QGuiApplication::primaryScreen();

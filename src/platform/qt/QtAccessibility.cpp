@@ -1,0 +1,210 @@
+// Screen-reader access to the instruments: each accessible paint box appears as a child of
+// its panel with a name, a description and a value within a range.
+#include "platform/Platform.h"
+#include "platform/qt/QtSupport.h"
+#include "platform/qt/QtWidgets.h"
+
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+// Announcements are spaced this far apart: about what a screen reader can speak.
+constexpr int kAnnounceIntervalMs = 1000;
+
+TAccessibleAnnouncement gListener;
+
+class TPaintBoxAccessible final : public QAccessibleInterface, public QAccessibleValueInterface {
+  public:
+    TPaintBoxAccessible(TPanelWidget* panel, TPaintBox* box) : FPanel(panel), FBox(box) {}
+
+    bool isValid() const override { return !FPanel.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FPanel ? FPanel->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return FPanel ? QAccessible::queryAccessibleInterface(FPanel.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override {
+        const TAccessibleState state = FBox->AccessibleState();
+        switch (t) {
+        case QAccessible::Name:
+            return qt::ToQString(state.Name);
+        case QAccessible::Description:
+            return qt::ToQString(state.Description);
+        case QAccessible::Value:
+            return qt::ToQString(state.ValueText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!FPanel)
+            return {};
+        return QRect(FPanel->mapToGlobal(QPoint(FBox->Left(), FBox->Top())),
+                     QSize(FBox->Width(), FBox->Height()));
+    }
+    QAccessible::Role role() const override {
+        switch (FBox->AccessibleState().Role) {
+        case TAccessibleRole::Dial:
+            return QAccessible::Dial;
+        case TAccessibleRole::Level:
+            return QAccessible::ProgressBar;
+        default:
+            return QAccessible::Graphic;
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !FPanel || !FPanel->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                   : nullptr;
+    }
+
+    QVariant currentValue() const override { return FBox->AccessibleState().Value; }
+    void setCurrentValue(const QVariant&) override {} // an instrument only shows
+    QVariant maximumValue() const override { return FBox->AccessibleState().Maximum; }
+    QVariant minimumValue() const override { return FBox->AccessibleState().Minimum; }
+    QVariant minimumStepSize() const override { return 1; }
+
+  private:
+    QPointer<TPanelWidget> FPanel;
+    TPaintBox* FBox;
+};
+
+class TPanelAccessible final : public QAccessibleWidget {
+  public:
+    explicit TPanelAccessible(TPanelWidget* panel)
+        : QAccessibleWidget(panel, QAccessible::Grouping), FPanel(panel) {}
+
+    int childCount() const override { return static_cast<int>(FPanel->AccessibleBoxes().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto boxes = FPanel->AccessibleBoxes();
+        if (index < 0 || index >= static_cast<int>(boxes.size()))
+            return nullptr;
+        return QAccessible::accessibleInterface(
+            FPanel->AccessibleChild(boxes[static_cast<std::size_t>(index)]));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            if (this->child(i) == child)
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* c = child(i);
+            if (c != nullptr && c->rect().contains(x, y))
+                return c;
+        }
+        return nullptr;
+    }
+
+  private:
+    TPanelWidget* FPanel;
+};
+
+QAccessibleInterface* Factory(const QString&, QObject* object) {
+    if (auto* panel = dynamic_cast<TPanelWidget*>(object))
+        return new TPanelAccessible(panel);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibility() {
+    QAccessible::installFactory(Factory);
+}
+
+void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener) {
+    gListener = std::move(listener);
+}
+
+std::vector<TPaintBox*> TPanelWidget::AccessibleBoxes() const {
+    std::vector<TPaintBox*> boxes;
+    for (TControl* control : FPanel->Controls()) {
+        if (auto* box = dynamic_cast<TPaintBox*>(control); box != nullptr && box->Accessible())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+QAccessible::Id TPanelWidget::AccessibleChild(TPaintBox* box) {
+    for (const auto& [known, id] : FAccessibleChildren) {
+        if (known == box)
+            return id;
+    }
+    const QAccessible::Id id =
+        QAccessible::registerAccessibleInterface(new TPaintBoxAccessible(this, box));
+    FAccessibleChildren.emplace_back(box, id);
+    return id;
+}
+
+void TPanelWidget::ReleaseAccessibleChildren() {
+    for (const auto& [box, id] : FAccessibleChildren)
+        QAccessible::deleteAccessibleInterface(id);
+    FAccessibleChildren.clear();
+}
+
+void TPanelWidget::AccessibleStateMayHaveChanged() {
+    // Not gated on QAccessible::isActive(): a bridge may attach at any time, and the check
+    // costs one comparison per second.
+    if (FAnnounceLater.isActive())
+        return;
+    const qint64 since =
+        FSinceAnnouncement.isValid() ? FSinceAnnouncement.elapsed() : kAnnounceIntervalMs;
+    if (since >= kAnnounceIntervalMs) {
+        Announce();
+        return;
+    }
+    FAnnounceLater.setSingleShot(true);
+    FAnnounceLater.callOnTimeout(this, &TPanelWidget::Announce, Qt::UniqueConnection);
+    FAnnounceLater.start(static_cast<int>(kAnnounceIntervalMs - since));
+}
+
+void TPanelWidget::Announce() {
+    FSinceAnnouncement.start();
+    for (TPaintBox* box : AccessibleBoxes()) {
+        const TAccessibleState now = box->AccessibleState();
+        auto it = std::find_if(FAnnounced.begin(), FAnnounced.end(),
+                               [box](const auto& entry) { return entry.first == box; });
+        if (it == FAnnounced.end())
+            it = FAnnounced.insert(FAnnounced.end(), {box, TAccessibleState{}});
+        const TAccessibleState before = it->second;
+        if (now == before)
+            continue;
+        it->second = now;
+        if (gListener)
+            gListener(*box, now);
+        QAccessibleInterface* iface = QAccessible::accessibleInterface(AccessibleChild(box));
+        if (now.Name != before.Name) {
+            QAccessibleEvent event(iface, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (now.Description != before.Description) {
+            QAccessibleEvent event(iface, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (now.Value != before.Value) {
+            QAccessibleValueChangeEvent event(iface, now.Value);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+} // namespace vcl
