@@ -13,6 +13,11 @@
 
 using namespace vcl;
 
+// Sets the tank's level directly, as the filling benchmark needs without a timer.
+struct TForm1Access {
+    static void SetTankLevel(TForm1& form, std::int32_t level) { form.FTankLevel = level; }
+};
+
 namespace {
 
 // Timers never fire here: only painting is measured.
@@ -64,6 +69,52 @@ void GaugePeer(benchmark::State& state, TSize size, int max) {
     }
 }
 
+// As on screen: the value changes between paints, so its text is new to the text engine.
+void GaugeSweepingOurs(benchmark::State& state) {
+    TForm1& form = Form();
+    form.PaintBox1->SetBounds(0, 0, 193, 253);
+    std::int32_t value = 0;
+    for (auto _ : state) {
+        form.SetCurrentValue(value = (value + 2) % 101);
+        benchmark::DoNotOptimize(form.PaintBox1->Paint().Pixels);
+    }
+}
+
+void GaugeSweepingPeer(benchmark::State& state) {
+    QImage image(193, 253, QImage::Format_RGB32);
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + 2) % 101;
+        QPainter painter(&image);
+        PeerDrawGauge(painter, image.size(), {0, 100, value}, Screen->PixelsPerInch());
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void TankFillingOurs(benchmark::State& state) {
+    TForm1& form = Form();
+    form.PaintBox2->SetBounds(0, 0, 381, 253);
+    std::int32_t level = 0;
+    for (auto _ : state) {
+        TForm1Access::SetTankLevel(form, level = (level + 1) % 801);
+        benchmark::DoNotOptimize(form.PaintBox2->Paint().Pixels);
+    }
+    TForm1Access::SetTankLevel(form, 0);
+}
+
+void TankFillingPeer(benchmark::State& state) {
+    QImage image(381, 253, QImage::Format_RGB32);
+    int level = 0;
+    for (auto _ : state) {
+        level = (level + 1) % 801;
+        QPainter painter(&image);
+        PeerDrawTank(painter, image.size(), level, Screen->PixelsPerInch());
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 void TankOurs(benchmark::State& state, TSize size) {
     TForm1& form = Form();
     form.PaintBox2->SetBounds(0, 0, size.Width, size.Height);
@@ -93,6 +144,10 @@ void Register() {
                                  10000);
     benchmark::RegisterBenchmark("Gauge/193x253-range10000/Peer", GaugePeer, TSize{193, 253},
                                  10000);
+    benchmark::RegisterBenchmark("Gauge/193x253-sweeping/Ours", GaugeSweepingOurs);
+    benchmark::RegisterBenchmark("Gauge/193x253-sweeping/Peer", GaugeSweepingPeer);
+    benchmark::RegisterBenchmark("Tank/381x253-filling/Ours", TankFillingOurs);
+    benchmark::RegisterBenchmark("Tank/381x253-filling/Peer", TankFillingPeer);
     const TSize tankSizes[] = {{381, 253}, {572, 380}, {1524, 1012}};
     for (const TSize s : tankSizes) {
         const std::string name = "Tank/" + std::to_string(s.Width) + "x" + std::to_string(s.Height);

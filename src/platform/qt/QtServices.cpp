@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -65,7 +66,7 @@ const TQtTextRenderer::TFontEntry& TQtTextRenderer::Entry(const TFont& font) {
     return it->second;
 }
 
-const TQtTextRenderer::TLayout& TQtTextRenderer::Layout(const TFont& font, const String& text) {
+TQtTextRenderer::TLayout& TQtTextRenderer::Layout(const TFont& font, const String& text) {
     std::u16string key = font.Name();
     key.push_back(u'\0');
     key.push_back(static_cast<char16_t>(font.Height() & 0xFFFF));
@@ -79,12 +80,8 @@ const TQtTextRenderer::TLayout& TQtTextRenderer::Layout(const TFont& font, const
         FLayouts.clear();
     const TFontEntry& entry = Entry(font);
     TLayout layout;
-    const QString qtext = ToQString(text);
-    layout.Text.setText(qtext);
-    layout.Text.setTextFormat(Qt::PlainText);
-    layout.Text.setPerformanceHint(QStaticText::AggressiveCaching);
-    layout.Text.prepare(QTransform(), entry.Font);
-    layout.Extent = {entry.Metrics.horizontalAdvance(qtext),
+    layout.Text = ToQString(text);
+    layout.Extent = {entry.Metrics.horizontalAdvance(layout.Text),
                      entry.Metrics.ascent() + entry.Metrics.descent()};
     return FLayouts.emplace(std::move(key), std::move(layout)).first->second;
 }
@@ -93,38 +90,61 @@ TPoint TQtTextRenderer::Extent(const TFont& font, const String& text) {
     return Layout(font, text).Extent;
 }
 
+void TQtTextRenderer::BeginOn(const raster::TPixelBuffer& target) {
+    if (FPainting == target.Pixels && FPainter.isActive())
+        return;
+    if (FPainter.isActive())
+        FPainter.end();
+    auto it = std::find_if(FSurfaces.begin(), FSurfaces.end(), [&](const TSurfaceImage& s) {
+        return s.Bits == target.Pixels && s.Width == target.Width && s.Height == target.Height &&
+               s.Stride == target.Stride;
+    });
+    if (it == FSurfaces.end()) {
+        if (FSurfaces.size() >= 4)
+            FSurfaces.erase(FSurfaces.begin());
+        FSurfaces.push_back({target.Pixels, target.Width, target.Height, target.Stride,
+                             QImage(reinterpret_cast<uchar*>(target.Pixels), target.Width,
+                                    target.Height, target.Stride * 4, QImage::Format_RGB32)});
+        it = FSurfaces.end() - 1;
+    }
+    FPainter.begin(&it->Image);
+    FPainting = target.Pixels;
+}
+
 void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
                            const TFont& font, const String& text) {
     if (target.Pixels == nullptr || text.empty())
         return;
-    const TLayout& layout = Layout(font, text);
+    TLayout& layout = Layout(font, text);
     const std::int64_t width = layout.Extent.X;
     const std::int64_t height = layout.Extent.Y;
     // Text wholly outside the surface draws nothing; this also keeps far-off coordinates
     // away from the text engine.
     if (x >= target.Width || y >= target.Height || x + width <= 0 || y + height <= 0)
         return;
-    if (FBits != target.Pixels) {
-        if (FPainter.isActive())
-            FPainter.end();
-        FImage = QImage(reinterpret_cast<uchar*>(target.Pixels), target.Width, target.Height,
-                        target.Stride * 4, QImage::Format_RGB32);
-        FPainter.begin(&FImage);
-        FBits = target.Pixels;
-    }
-    FPainter.setFont(Entry(font).Font);
+    BeginOn(target);
+    const TFontEntry& entry = Entry(font);
+    FPainter.setFont(entry.Font);
     FPainter.setPen(ToQColor(font.Color()));
+    if (++layout.Draws < 2) {
+        FPainter.drawText(QPoint(x, y + entry.Metrics.ascent()), layout.Text);
+        return;
+    }
+    if (!layout.Static) {
+        layout.Static.emplace(layout.Text);
+        layout.Static->setTextFormat(Qt::PlainText);
+        layout.Static->prepare(QTransform(), entry.Font);
+    }
     // A static text's origin is the top-left corner of its line, as the text cell's is.
-    FPainter.drawStaticText(QPoint(x, y), layout.Text);
+    FPainter.drawStaticText(QPoint(x, y), *layout.Static);
 }
 
 void TQtTextRenderer::Release(const raster::TPixelBuffer& target) {
-    if (FBits != target.Pixels)
+    if (FPainting != target.Pixels)
         return;
     if (FPainter.isActive())
         FPainter.end();
-    FImage = QImage();
-    FBits = nullptr;
+    FPainting = nullptr;
 }
 
 TColor SystemColor(int index) {

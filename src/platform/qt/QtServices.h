@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace vcl::qt {
 
@@ -58,16 +59,30 @@ class TQtTextRenderer final : public ITextRenderer {
 
     // The same labels are drawn on every paint: their shaped layout and extent are kept
     // rather than shaped again each time.
+    // A text drawn once (a level that changes every tick) is drawn plainly; one drawn again
+    // gets a prepared static layout, which is what the scale labels end up with.
     struct TLayout {
-        QStaticText Text;
+        QString Text;
         TPoint Extent;
+        int Draws = 0;
+        std::optional<QStaticText> Static;
     };
     std::unordered_map<std::u16string, TLayout> FLayouts;
-    const TLayout& Layout(const TFont& font, const String& text);
+    TLayout& Layout(const TFont& font, const String& text);
 
-    QImage FImage;
+    // Each surface keeps its QImage, and with it Qt's paint engine, from one paint to the
+    // next: building an engine for every paint would cost more than the text itself.
+    struct TSurfaceImage {
+        const raster::TPixel* Bits = nullptr;
+        int Width = 0;
+        int Height = 0;
+        int Stride = 0;
+        QImage Image;
+    };
+    std::vector<TSurfaceImage> FSurfaces;
     QPainter FPainter;
-    const raster::TPixel* FBits = nullptr;
+    const raster::TPixel* FPainting = nullptr;
+    void BeginOn(const raster::TPixelBuffer& target);
 };
 
 TColor SystemColor(int index);
