@@ -1,6 +1,7 @@
 // The window's layout at the monitor's DPI: edges scaled, not sizes.
 #include "Fixture.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 using namespace vcl;
@@ -121,6 +122,33 @@ TEST_F(LayoutTest, WindowSettings) {
     EXPECT_EQ(form.PaintBox1->Parent(), form.Panel1);
     EXPECT_EQ(form.PaintBox2->Parent(), form.Panel2);
     EXPECT_EQ(form.ButtonContagiri->Parent(), &form);
+}
+
+TEST_F(LayoutTest, ResizingMovesAndStretchesNothing) {
+    TForm1& form = CreateForm();
+    form.Show();
+    const auto geometries = [&form] {
+        std::vector<QRect> result;
+        for (TControl* c : form.Controls()) {
+            if (auto* w = dynamic_cast<TWinControl*>(c))
+                result.push_back(w->Handle()->geometry());
+        }
+        return result;
+    };
+    const std::vector<QRect> before = geometries();
+    ASSERT_EQ(before.size(), 6u);
+    // Larger, smaller than the layout, and maximised: the controls stay where they are.
+    const std::function<void()> changes[] = {
+        [&] { form.Handle()->resize(1200, 900); },
+        [&] { form.Handle()->resize(300, 200); },
+        [&] { form.Handle()->showMaximized(); },
+    };
+    for (const auto& change : changes) {
+        change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(geometries(), before);
+    }
+    EXPECT_TRUE(form.Handle()->isMaximized());
 }
 
 } // namespace

@@ -18,6 +18,12 @@
 
 #include <cmath>
 
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace vcl {
 
 TPanelWidget::TPanelWidget(TPanel* panel, QWidget* parent) : QWidget(parent), FPanel(panel) {
@@ -259,10 +265,46 @@ bool TForm::Visible() const {
     return Handle() != nullptr && Handle()->isVisible();
 }
 
+namespace {
+
+enum class TStartState { Normal, Maximized, MinimizedWithoutActivation };
+
+// How the launcher asked for the first window: a shortcut set to open maximised, or a
+// start minimised in the background. Only Windows passes such a request to a program.
+TStartState RequestedStartState() {
+#if defined(_WIN32)
+    STARTUPINFOW info{};
+    info.cb = sizeof info;
+    GetStartupInfoW(&info);
+    if ((info.dwFlags & STARTF_USESHOWWINDOW) != 0) {
+        if (info.wShowWindow == SW_SHOWMAXIMIZED)
+            return TStartState::Maximized;
+        if (info.wShowWindow == SW_SHOWMINNOACTIVE)
+            return TStartState::MinimizedWithoutActivation;
+    }
+#endif
+    return TStartState::Normal;
+}
+
+} // namespace
+
 void TApplication::Run() {
     if (FMainForm == nullptr)
         return;
-    FMainForm->Show();
+    switch (RequestedStartState()) {
+    case TStartState::Maximized:
+        FMainForm->HandleNeeded();
+        FMainForm->Handle()->showMaximized();
+        break;
+    case TStartState::MinimizedWithoutActivation:
+        FMainForm->HandleNeeded();
+        FMainForm->Handle()->setAttribute(Qt::WA_ShowWithoutActivating);
+        FMainForm->Handle()->showMinimized();
+        break;
+    case TStartState::Normal:
+        FMainForm->Show();
+        break;
+    }
     QApplication::exec();
 }
 
