@@ -121,10 +121,7 @@ void FillRect(const TPixelBuffer& target, int left, int top, int right, int bott
 }
 
 void FrameRect(const TPixelBuffer& target, int left, int top, int right, int bottom, TPixel color) {
-    const std::int64_t l = std::min(left, right);
-    const std::int64_t r = std::max(left, right);
-    const std::int64_t t = std::min(top, bottom);
-    const std::int64_t b = std::max(top, bottom);
+    const auto [l, t, r, b] = detail::Normalised(left, top, right, bottom);
     detail::TClip visible;
     if (!detail::ClipToBuffer(target, l, t, r, b, visible)) {
         return;

@@ -19,6 +19,19 @@ struct TClip {
     int Bottom = 0;
 };
 
+// A box given by two corners in any order, put in order: shapes drawn in a box treat
+// (10, 10, 0, 0) as (0, 0, 10, 10).
+struct TBox {
+    std::int64_t Left = 0;
+    std::int64_t Top = 0;
+    std::int64_t Right = 0;
+    std::int64_t Bottom = 0;
+};
+
+inline TBox Normalised(int x1, int y1, int x2, int y2) {
+    return {x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1};
+}
+
 // The one clip every primitive starts with: intersects the half-open box with the buffer.
 // Returns false when nothing of the box is visible, or when the buffer cannot be drawn on
 // (no pixels, no area, or a stride shorter than a row), so callers can return at once.

@@ -107,10 +107,7 @@ class TEllipseRows {
 
 void Ellipse(const TPixelBuffer& target, int x1, int y1, int x2, int y2, TPixel outline,
              const TPixel* fill) {
-    const std::int64_t left = std::min(x1, x2);
-    const std::int64_t right = std::max(x1, x2);
-    const std::int64_t top = std::min(y1, y2);
-    const std::int64_t bottom = std::max(y1, y2);
+    const auto [left, top, right, bottom] = detail::Normalised(x1, y1, x2, y2);
     detail::TClip visible;
     if (!detail::ClipToBuffer(target, left, top, right, bottom, visible)) {
         return;
