@@ -1,5 +1,7 @@
 #include "platform/Components.h"
 
+#include <algorithm>
+
 namespace vcl {
 
 TComponent::TComponent(TComponent* owner) : FOwner(owner) {}
@@ -14,11 +16,10 @@ void TComponent::DestroyComponents() {
 }
 
 TComponent* TComponent::FindComponent(const String& name) const {
-    for (const auto& component : FComponents) {
-        if (component->Name() == name)
-            return component.get();
-    }
-    return nullptr;
+    const auto it =
+        std::find_if(FComponents.begin(), FComponents.end(),
+                     [&name](const auto& component) { return component->Name() == name; });
+    return it != FComponents.end() ? it->get() : nullptr;
 }
 
 } // namespace vcl

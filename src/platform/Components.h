@@ -21,9 +21,8 @@ class TComponent : public TObject {
 
     // Takes ownership; owned components are destroyed in reverse order of insertion.
     template <class T> T* Own(std::unique_ptr<T> component) {
-        T* raw = component.get();
         FComponents.push_back(std::move(component));
-        return raw;
+        return static_cast<T*>(FComponents.back().get());
     }
     const std::vector<std::unique_ptr<TComponent>>& Components() const { return FComponents; }
     TComponent* FindComponent(const String& name) const;

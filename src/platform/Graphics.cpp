@@ -2,6 +2,8 @@
 
 #include "platform/SysUtils.h"
 
+#include <algorithm>
+
 namespace vcl {
 
 namespace {
@@ -146,9 +148,10 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     if (!Bound())
         return;
     Prepare();
-    FVertices.clear();
-    for (const TPoint& p : points)
-        FVertices.push_back({p.X, p.Y});
+    FVertices.resize(points.size());
+    std::transform(points.begin(), points.end(), FVertices.begin(), [](const TPoint& p) {
+        return raster::TVertex{p.X, p.Y};
+    });
     raster::TPixel fill;
     raster::Polygon(FTarget, FVertices.data(), FVertices.size(), ColorToPixel(Pen.Color()),
                     BrushFill(fill));

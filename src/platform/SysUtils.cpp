@@ -113,15 +113,15 @@ std::int64_t Round(double value) {
 }
 
 std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
-    if (c == 0)
-        return -1;
     const std::int64_t product = static_cast<std::int64_t>(a) * b;
     const bool negative = (product < 0) != (c < 0);
     const std::uint64_t absProduct =
         product < 0 ? 0 - static_cast<std::uint64_t>(product) : static_cast<std::uint64_t>(product);
-    const std::uint64_t absDivisor =
-        c < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(c))
-              : static_cast<std::uint64_t>(c);
+    // Widened first: the magnitude of INT32_MIN does not fit in 32 bits.
+    const std::int64_t divisor = c;
+    const auto absDivisor = static_cast<std::uint64_t>(divisor < 0 ? -divisor : divisor);
+    if (absDivisor == 0)
+        return -1;
     const std::uint64_t q = (absProduct + absDivisor / 2) / absDivisor;
     if (q > static_cast<std::uint64_t>(INT32_MAX) + (negative ? 1u : 0u))
         return -1;

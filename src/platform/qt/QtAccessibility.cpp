@@ -35,14 +35,14 @@ class TPaintBoxAccessible final : public QAccessibleInterface, public QAccessibl
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override {
-        const TAccessibleState state = FBox->AccessibleState();
+        const TAccessibleState current = FBox->AccessibleState();
         switch (t) {
         case QAccessible::Name:
-            return qt::ToQString(state.Name);
+            return qt::ToQString(current.Name);
         case QAccessible::Description:
-            return qt::ToQString(state.Description);
+            return qt::ToQString(current.Description);
         case QAccessible::Value:
-            return qt::ToQString(state.ValueText);
+            return qt::ToQString(current.ValueText);
         default:
             return {};
         }

@@ -83,13 +83,13 @@ void TPlatform::ProcessEvents(int milliseconds) {
 int RunProgram(const char* programPath, const std::function<void()>& body) {
     TPlatform platform(programPath);
     SetTimerService(&platform.SystemTimers());
-    int code = 0;
-    {
-        TApplication application(programPath);
-        Application = &application;
-        application.SetErrorReport(&platform.SystemErrorReport());
-        code = application.Execute(body);
-    }
+    // The application object goes before the platform: destroying it destroys the window,
+    // whose timers still need the timer service. Its destructor clears Application.
+    auto application = std::make_unique<TApplication>(programPath);
+    Application = application.get();
+    application->SetErrorReport(&platform.SystemErrorReport());
+    const int code = application->Execute(body);
+    application.reset();
     SetTimerService(nullptr);
     return code;
 }
