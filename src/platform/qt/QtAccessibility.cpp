@@ -149,8 +149,9 @@ QAccessible::Id TPanelWidget::AccessibleChild(TPaintBox* box) {
         if (known == box)
             return id;
     }
-    const QAccessible::Id id =
-        QAccessible::registerAccessibleInterface(new TPaintBoxAccessible(this, box));
+    // Qt's accessibility cache owns the interface from here; ReleaseAccessibleChildren ends it.
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(
+        new TPaintBoxAccessible(this, box)); // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
     FAccessibleChildren.emplace_back(box, id);
     return id;
 }
