@@ -150,8 +150,9 @@ QAccessible::Id TPanelWidget::AccessibleChild(TPaintBox* box) {
             return id;
     }
     // Qt's accessibility cache owns the interface from here; ReleaseAccessibleChildren ends it.
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(
-        new TPaintBoxAccessible(this, box)); // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
+    auto* iface = new TPaintBoxAccessible(this, box);
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(iface);
     FAccessibleChildren.emplace_back(box, id);
     return id;
 }
