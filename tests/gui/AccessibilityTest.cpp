@@ -83,13 +83,13 @@ TEST_F(AccessibilityTest, TheTankReadsItsReadOutLevelAndState) {
     EXPECT_EQ(tank->valueInterface()->maximumValue().toInt(), 800);
     const struct {
         TButton* Button;
-        int Ticks;
         const char* State;
+        int Ticks;
         int Level;
-    } steps[] = {{Form->Button2, 5, "in riempimento", 5},
-                 {Form->Button3, 0, "fermo", 5},
-                 {Form->Button4, 2, "in svuotamento", 3},
-                 {Form->Button2, 0, "in riempimento", 3}};
+    } steps[] = {{Form->Button2, "in riempimento", 5, 5},
+                 {Form->Button3, "fermo", 0, 5},
+                 {Form->Button4, "in svuotamento", 2, 3},
+                 {Form->Button2, "in riempimento", 0, 3}};
     for (const auto& step : steps) {
         step.Button->Click();
         Tick(*Form->Timer2, step.Ticks);

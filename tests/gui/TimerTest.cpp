@@ -82,9 +82,11 @@ TEST_F(TimerTest, OutOfTimersRaisesAndThePropertyKeepsItsNewValue) {
 }
 
 TEST_F(TimerTest, AFailingHandlerIsReportedAndTheTimerKeepsTicking) {
-    Timer.SetOnTimer([this](TObject* sender) {
-        EXPECT_EQ(sender, &Timer);
-        ++Ticks;
+    TTimer& timer = Timer;
+    int& ticks = Ticks;
+    Timer.SetOnTimer([&timer, &ticks](TObject* sender) {
+        EXPECT_EQ(sender, &timer);
+        ++ticks;
         RaiseIntOverflow();
     });
     ASSERT_TRUE(Timers.Fire(Timer));
