@@ -20,14 +20,19 @@ bool IsBlue(std::uint32_t c) {
 
 // Growth allowed after warm-up. Steady state allocates nothing per tick, so this only
 // absorbs allocator noise; a leak of 64 bytes per paint (40 paints a second) would pass it
-// within the first four minutes.
+// within the measured three and a half minutes.
 constexpr long kGrowthBoundKiB = 512;
+
+// The warm-up fills the tank (800 ticks, 40 s) and drains it again, so every text the run
+// shows has been laid out and drawn twice before memory is measured: the text engine keeps
+// a prepared layout for each text drawn more than once, up to a fixed number of them.
+constexpr seconds kFill = 42s;
 
 TEST(SoakTest, BothAnimationsForMinutesWithoutGrowthOrErrors) {
     const char* configured = std::getenv("VELOMETRA_SOAK_SECONDS");
-    const seconds total(configured != nullptr ? std::atoi(configured) : 300);
-    // The tank is full after 40 s of filling; every text the run will show exists by then.
-    const seconds warmUp = std::min<seconds>(60s, total / 4);
+    const seconds total = std::max<seconds>(
+        seconds(configured != nullptr ? std::atoi(configured) : 300), 3 * kFill);
+    const seconds warmUp = 2 * kFill + 5s;
 
     TXServer server;
     TProgram program(server, ExecutablePath(), 0);
@@ -38,19 +43,18 @@ TEST(SoakTest, BothAnimationsForMinutesWithoutGrowthOrErrors) {
     window->Click(384, 305); // RIEMPI
 
     const auto started = steady_clock::now();
-    std::this_thread::sleep_for(warmUp);
+    std::this_thread::sleep_for(kFill);
+    window->Click(609, 305); // SVUOTA
+    std::this_thread::sleep_for(kFill);
+    window->Click(384, 305); // RIEMPI again: the measured part fills and then holds
+    std::this_thread::sleep_for(warmUp - 2 * kFill);
+    ASSERT_EQ(TWindow::CountTopLevel(server), 1) << "an error report opened";
     const long baseline = program.ResidentKiB();
     long peak = baseline;
-    bool drained = false;
     while (steady_clock::now() - started < total) {
         std::this_thread::sleep_for(5s);
         ASSERT_TRUE(program.Running());
         peak = std::max(peak, program.ResidentKiB());
-        // Halfway, empty the tank, so the drain and its texts run too.
-        if (!drained && steady_clock::now() - started > warmUp + (total - warmUp) / 2) {
-            window->Click(609, 305); // SVUOTA
-            drained = true;
-        }
         ASSERT_EQ(TWindow::CountTopLevel(server), 1) << "an error report opened";
     }
     std::printf("resident memory: %ld KiB after warm-up, peak %ld KiB over %lld s\n", baseline,
