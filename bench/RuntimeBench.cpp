@@ -23,20 +23,6 @@ struct TFigures {
     long ResidentKiB = -1;
 };
 
-int Scale(int value, int dpi) {
-    return static_cast<int>(std::lround(value * dpi / 96.0));
-}
-
-bool IsRed(std::uint32_t c) {
-    return c == 0xFF0000;
-}
-bool IsBlack(std::uint32_t c) {
-    return c == 0x000000;
-}
-bool IsBlue(std::uint32_t c) {
-    return c == 0x0000FF;
-}
-
 double CpuPercent(const TProgram& program, seconds span) {
     const double before = program.CpuSeconds();
     std::this_thread::sleep_for(span);
@@ -53,13 +39,13 @@ TFigures Measure(const std::string& exe, int dpi, seconds span) {
         return f;
     // Both surfaces are complete once the needle is red on the dial and the tank's outline
     // and scale are black on the tank.
-    const int dialLeft = Scale(8, dpi), dialRight = Scale(221, dpi);
-    const int tankLeft = Scale(246, dpi), tankRight = Scale(669, dpi);
-    const int bottom = Scale(281, dpi);
+    const int dialLeft = ScaleFrom96(8, dpi), dialRight = ScaleFrom96(221, dpi);
+    const int tankLeft = ScaleFrom96(246, dpi), tankRight = ScaleFrom96(669, dpi);
+    const int bottom = ScaleFrom96(281, dpi);
     while (steady_clock::now() - started < 20s) {
         const TPicture p = window->Grab();
         if (p.Width > 0 && p.Count(dialLeft, 0, dialRight, bottom, IsRed) > 10 &&
-            p.Count(tankLeft, 0, tankRight, bottom, IsBlack) > Scale(400, dpi)) {
+            p.Count(tankLeft, 0, tankRight, bottom, IsBlack) > ScaleFrom96(400, dpi)) {
             f.FirstPaintMs = duration<double, std::milli>(steady_clock::now() - started).count();
             break;
         }
@@ -67,8 +53,8 @@ TFigures Measure(const std::string& exe, int dpi, seconds span) {
     }
     std::this_thread::sleep_for(1s);
     f.IdlePercent = CpuPercent(program, span);
-    window->Click(Scale(16 + 58, dpi), Scale(306 + 18, dpi));  // Start Simulazione
-    window->Click(Scale(336 + 48, dpi), Scale(287 + 18, dpi)); // RIEMPI
+    window->Click(ScaleFrom96(16 + 58, dpi), ScaleFrom96(306 + 18, dpi));  // Start Simulazione
+    window->Click(ScaleFrom96(336 + 48, dpi), ScaleFrom96(287 + 18, dpi)); // RIEMPI
     std::this_thread::sleep_for(1s);
     f.AnimatedPercent = CpuPercent(program, span);
     f.ResidentKiB = program.ResidentKiB();

@@ -15,10 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int MulDiv(int a, int b, int c) {
-    return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c);
-}
-
 int Brightness(std::uint32_t rgb) {
     return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
 }
@@ -26,7 +22,7 @@ int Brightness(std::uint32_t rgb) {
 // A window at one DPI: every 96-DPI layout value goes through the same edge scaling.
 struct TScaled {
     int Dpi;
-    int operator()(int value) const { return MulDiv(value, Dpi, 96); }
+    int operator()(int value) const { return ScaleFrom96(value, Dpi); }
 };
 
 class E2eTest : public ::testing::TestWithParam<int> {
@@ -100,16 +96,6 @@ TSurfaceBox Surface(const TScaled& s, int panelLeft, int panelTop, int left, int
                     int height) {
     return {s(panelLeft) + s(left), s(panelTop) + s(top), s(left + width) - s(left),
             s(top + height) - s(top)};
-}
-
-bool IsRed(std::uint32_t c) {
-    return c == 0xFF0000;
-}
-bool IsBlue(std::uint32_t c) {
-    return c == 0x0000FF;
-}
-bool IsBlack(std::uint32_t c) {
-    return c == 0x000000;
 }
 
 int CountIn(const TPicture& p, const TSurfaceBox& b, bool (*pred)(std::uint32_t)) {

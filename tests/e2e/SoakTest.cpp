@@ -14,10 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool IsBlue(std::uint32_t c) {
-    return c == 0x0000FF;
-}
-
 // Growth allowed after warm-up. Steady state allocates nothing per tick, so this only
 // absorbs allocator noise; a leak of 64 bytes per paint (40 paints a second) would pass it
 // within the measured three and a half minutes.
@@ -30,8 +26,8 @@ constexpr seconds kFill = 42s;
 
 TEST(SoakTest, BothAnimationsForMinutesWithoutGrowthOrErrors) {
     const char* configured = std::getenv("VELOMETRA_SOAK_SECONDS");
-    const seconds total = std::max<seconds>(
-        seconds(configured != nullptr ? std::atoi(configured) : 300), 3 * kFill);
+    const seconds total =
+        std::max<seconds>(seconds(configured != nullptr ? std::atoi(configured) : 300), 3 * kFill);
     const seconds warmUp = 2 * kFill + 5s;
 
     TXServer server;

@@ -69,7 +69,9 @@ bool TPicture::Save(const std::string& path) const {
 namespace {
 // A window that went away between a lookup and a request is not a reason to end the test
 // process, which is what Xlib's default handler does.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 } // namespace
 
 TXServer::TXServer() {
@@ -206,29 +208,40 @@ double TProgram::CpuSeconds() const {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+namespace {
+
+// The mapped, viewable top-level windows of the server, in stacking order.
+std::vector<Window> TopLevelWindows(Display* display) {
+    std::vector<Window> result;
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return result;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.c_class == InputOutput)
+            result.push_back(children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return result;
+}
+
+} // namespace
+
 std::optional<TWindow> TWindow::Find(const TXServer& server, const std::string& prefix,
                                      std::chrono::milliseconds limit) {
     Display* display = server.Connection();
     const auto deadline = Clock::now() + limit;
     do {
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                    attributes.map_state != IsViewable)
-                    continue;
-                if (Title(display, children[i]).rfind(prefix, 0) == 0) {
-                    TWindow window;
-                    window.FDisplay = display;
-                    window.FId = children[i];
-                    XFree(children);
-                    return window;
-                }
+        for (const Window candidate : TopLevelWindows(display)) {
+            if (Title(display, candidate).rfind(prefix, 0) == 0) {
+                TWindow window;
+                window.FDisplay = display;
+                window.FId = candidate;
+                return window;
             }
-            if (children != nullptr)
-                XFree(children);
         }
         Sleep(50);
     } while (Clock::now() < deadline);
@@ -236,21 +249,7 @@ std::optional<TWindow> TWindow::Find(const TXServer& server, const std::string& 
 }
 
 int TWindow::CountTopLevel(const TXServer& server) {
-    Display* display = server.Connection();
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    int mapped = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && attributes.c_class == InputOutput)
-                ++mapped;
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    return mapped;
+    return static_cast<int>(TopLevelWindows(server.Connection()).size());
 }
 
 int TWindow::Width() const {

@@ -14,6 +14,22 @@ using Display = _XDisplay;
 
 namespace e2e {
 
+// The instruments' pure colours as the X server returns them (0xRRGGBB).
+inline bool IsRed(std::uint32_t c) {
+    return c == 0xFF0000;
+}
+inline bool IsBlue(std::uint32_t c) {
+    return c == 0x0000FF;
+}
+inline bool IsBlack(std::uint32_t c) {
+    return c == 0x000000;
+}
+
+// A 96-DPI layout value at dpi, rounded as the window scales its edges (halves up).
+inline int ScaleFrom96(int value, int dpi) {
+    return static_cast<int>((static_cast<long long>(value) * dpi + 48) / 96);
+}
+
 // An RGB picture read from the X server.
 struct TPicture {
     int Width = 0;
