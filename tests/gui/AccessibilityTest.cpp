@@ -10,15 +10,13 @@ using namespace testing_support;
 
 namespace {
 
-class AccessibilityTest : public TForm1Fixture {
+class AccessibilityTest : public TCreatedForm1Fixture {
   protected:
-    TForm1* Form = nullptr;
     void SetUp() override {
-        TForm1Fixture::SetUp();
+        TCreatedForm1Fixture::SetUp();
         SetAccessibleAnnouncementListener([this](const TPaintBox& box, const TAccessibleState& s) {
             Announced.push_back({&box, s});
         });
-        Form = &CreateForm();
         Form->Show();
     }
     void TearDown() override {

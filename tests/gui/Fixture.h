@@ -157,6 +157,16 @@ class TForm1Fixture : public ::testing::Test {
     int FSavedMonitorPPI = 96;
 };
 
+// The same, with Form1 already created at 96 DPI before each test.
+class TCreatedForm1Fixture : public TForm1Fixture {
+  protected:
+    TForm1* Form = nullptr;
+    void SetUp() override {
+        TForm1Fixture::SetUp();
+        Form = &CreateForm();
+    }
+};
+
 inline std::string Utf8(const vcl::String& text) {
     return vcl::StringToUtf8(text);
 }

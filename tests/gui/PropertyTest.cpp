@@ -35,14 +35,9 @@ std::int32_t Interesting(std::mt19937& rng) {
     }
 }
 
-class PropertyTest : public TForm1Fixture {
+class PropertyTest : public TCreatedForm1Fixture {
   protected:
-    TForm1* Form = nullptr;
     std::mt19937 Rng{Seed()};
-    void SetUp() override {
-        TForm1Fixture::SetUp();
-        Form = &CreateForm();
-    }
 };
 
 // What a paint of these fields must raise, worked out in 64 bits; empty when it draws.

@@ -91,12 +91,10 @@ TEST_F(StartupTest, NormalStartUpGivesExitCodeZero) {
 }
 
 // Focus and keys need a shown, active window.
-class KeyboardTest : public TForm1Fixture {
+class KeyboardTest : public TCreatedForm1Fixture {
   protected:
-    TForm1* Form = nullptr;
     void SetUp() override {
-        TForm1Fixture::SetUp();
-        Form = &CreateForm();
+        TCreatedForm1Fixture::SetUp();
         Form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Handle()));
     }

@@ -8,13 +8,8 @@ using namespace testing_support;
 
 namespace {
 
-class SweepTest : public TForm1Fixture {
+class SweepTest : public TCreatedForm1Fixture {
   protected:
-    TForm1* Form = nullptr;
-    void SetUp() override {
-        TForm1Fixture::SetUp();
-        Form = &CreateForm();
-    }
     void Start() {
         Form->ButtonContagiriClick(Form->ButtonContagiri);
         ASSERT_TRUE(Timers.Running(*Form->Timer1));

@@ -133,15 +133,8 @@ const TTransition kTransitions[] = {
 };
 // clang-format on
 
-class TankTest : public TForm1Fixture {
+class TankTest : public TCreatedForm1Fixture {
   protected:
-    TForm1* Form = nullptr;
-
-    void SetUp() override {
-        TForm1Fixture::SetUp();
-        Form = &CreateForm();
-    }
-
     void Riempi() { Form->Button2->Click(); }
     void Chiudi() { Form->Button3->Click(); }
     void Svuota() { Form->Button4->Click(); }
