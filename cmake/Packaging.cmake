@@ -39,9 +39,14 @@ set(VELOMETRA_RC_MANIFEST "${VELOMETRA_PACKAGING_DIR}/velometra.manifest")
 set(VELOMETRA_RC_FILE "${VELOMETRA_PACKAGING_OUT}/velometra.rc")
 configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.rc.in" "${VELOMETRA_RC_FILE}" @ONLY)
 
+# The bundled fallback face rides along for systems without "Segoe UI".
+set(VELOMETRA_RC_FONT "${VELOMETRA_PACKAGING_DIR}/fonts/NotoSans-Regular.ttf")
+set(VELOMETRA_FONT_RC_FILE "${VELOMETRA_PACKAGING_OUT}/velometra-font.rc")
+configure_file("${VELOMETRA_PACKAGING_DIR}/velometra-font.rc.in" "${VELOMETRA_FONT_RC_FILE}" @ONLY)
+
 if(WIN32)
   enable_language(RC)
-  target_sources(Velometra PRIVATE "${VELOMETRA_RC_FILE}")
+  target_sources(Velometra PRIVATE "${VELOMETRA_RC_FILE}" "${VELOMETRA_FONT_RC_FILE}")
   # The .rc carries the manifest; a second one from the linker would be a duplicate resource.
   if(MSVC)
     target_link_options(Velometra PRIVATE /MANIFEST:NO)

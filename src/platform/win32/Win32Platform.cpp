@@ -1,0 +1,365 @@
+// The Win32 backend's share of the process: window classes, the application window,
+// timers, message boxes, fonts, system colours and the screen's DPI.
+#include "platform/Platform.h"
+#include "platform/SysUtils.h"
+#include "platform/win32/Win32Backend.h"
+
+#include <commctrl.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace vcl {
+
+namespace win32 {
+
+namespace {
+
+constexpr UINT kReportMessage = WM_APP + 1;
+constexpr wchar_t kAppClass[] = L"VelometraApplication";
+
+HWND gAppWindow = nullptr;
+TWin32TimerService* gTimers = nullptr;
+String gSegoeSubstitute;
+std::map<std::pair<String, std::int32_t>, HFONT> gFonts;
+
+LRESULT CALLBACK AppProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        if (gTimers != nullptr)
+            gTimers->Dispatch(wParam);
+        return 0;
+    case kReportMessage:
+        OpenPostedReport(lParam);
+        return 0;
+    default:
+        return DefWindowProcW(wnd, message, wParam, lParam);
+    }
+}
+
+template <class F> F Lookup(const wchar_t* module, const char* name) {
+    HMODULE handle = GetModuleHandleW(module);
+    if (handle == nullptr)
+        handle = LoadLibraryW(module);
+    if (handle == nullptr)
+        return nullptr;
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+}
+
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TAdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+
+int ScreenLogPixels() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// Whether GDI knows a face of this name, installed or registered.
+bool FaceInstalled(const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+            *reinterpret_cast<bool*>(data) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// Registers the bundled Noto Sans for this process only; returns whether it is usable.
+bool RegisterBundledFont(HANDLE& registered) {
+    HRSRC resource = FindResourceW(nullptr, L"FALLBACKFONT", MAKEINTRESOURCEW(10));
+    if (resource == nullptr)
+        return false;
+    HGLOBAL loaded = LoadResource(nullptr, resource);
+    void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    const DWORD size = SizeofResource(nullptr, resource);
+    if (data == nullptr || size == 0)
+        return false;
+    DWORD fonts = 0;
+    registered = AddFontMemResourceEx(data, size, nullptr, &fonts);
+    return registered != nullptr && fonts > 0;
+}
+
+} // namespace
+
+TWindowHandle::~TWindowHandle() {
+    if (Wnd != nullptr) {
+        SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
+        DestroyWindow(Wnd);
+    }
+}
+
+TWinControl* ControlOf(HWND wnd) {
+    return wnd != nullptr ? reinterpret_cast<TWinControl*>(GetWindowLongPtrW(wnd, GWLP_USERDATA))
+                          : nullptr;
+}
+
+HINSTANCE Instance() {
+    return GetModuleHandleW(nullptr);
+}
+
+HWND AppWindow() {
+    return gAppWindow;
+}
+
+String FaceFor(const String& name) {
+    if (!gSegoeSubstitute.empty() && name == u"Segoe UI")
+        return gSegoeSubstitute;
+    return name;
+}
+
+void SetSegoeSubstitute(const String& face) {
+    gSegoeSubstitute = face;
+}
+
+HFONT FontHandle(const TFont& font) {
+    const auto key = std::make_pair(font.Name(), font.Height());
+    if (const auto it = gFonts.find(key); it != gFonts.end())
+        return it->second;
+    const String face = FaceFor(font.Name());
+    HFONT handle = CreateFontW(font.Height(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, WideOf(face));
+    if (handle == nullptr)
+        handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    gFonts.emplace(key, handle);
+    return handle;
+}
+
+void ReleaseFonts() {
+    for (const auto& entry : gFonts)
+        DeleteObject(entry.second);
+    gFonts.clear();
+}
+
+UINT DpiForWindow(HWND wnd) {
+    static const auto getDpi = Lookup<TGetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
+    if (getDpi != nullptr && wnd != nullptr) {
+        if (const UINT dpi = getDpi(wnd); dpi != 0)
+            return dpi;
+    }
+    return static_cast<UINT>(ScreenLogPixels());
+}
+
+UINT DpiForPrimaryMonitor() {
+    static const auto getDpi = Lookup<TGetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+    if (getDpi != nullptr) {
+        UINT x = 0;
+        UINT y = 0;
+        HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        if (getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y != 0)
+            return y;
+    }
+    return static_cast<UINT>(ScreenLogPixels());
+}
+
+RECT WindowRectForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
+    static const auto adjust = Lookup<TAdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+    RECT rect{0, 0, width, height};
+    if (adjust == nullptr || adjust(&rect, style, FALSE, exStyle, dpi) == 0) {
+        rect = RECT{0, 0, width, height};
+        AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    }
+    return rect;
+}
+
+TWin32TimerService* ActiveTimers() {
+    return gTimers;
+}
+void SetActiveTimers(TWin32TimerService* timers) {
+    gTimers = timers;
+}
+
+TWin32TimerService::~TWin32TimerService() {
+    for (const auto& entry : FTimers)
+        KillTimer(gAppWindow, entry.first);
+}
+
+int TWin32TimerService::Start(std::uint32_t interval, std::function<void()> onTick) {
+    if (gAppWindow == nullptr)
+        return 0;
+    // Ids stay positive ints, as TTimer keeps them.
+    FNext = FNext >= 0x7FFFFFFF ? 1 : FNext + 1;
+    while (FTimers.count(FNext) != 0)
+        ++FNext;
+    if (SetTimer(gAppWindow, FNext, interval, nullptr) == 0)
+        return 0;
+    FTimers[FNext] = std::move(onTick);
+    return static_cast<int>(FNext);
+}
+
+void TWin32TimerService::Kill(int id) {
+    const auto key = static_cast<UINT_PTR>(id);
+    if (FTimers.erase(key) != 0)
+        KillTimer(gAppWindow, key);
+}
+
+void TWin32TimerService::Dispatch(UINT_PTR id) {
+    const auto it = FTimers.find(id);
+    if (it == FTimers.end())
+        return;
+    // A copy: the tick may kill or re-arm its own timer.
+    const std::function<void()> tick = it->second;
+    tick();
+}
+
+namespace {
+
+struct TReportRequest {
+    String Title;
+    String Text;
+    std::function<void()> Closed;
+};
+
+HWND ReportOwner() {
+    if (Application == nullptr || Application->MainForm() == nullptr)
+        return nullptr;
+    HWND owner = Wnd(*Application->MainForm());
+    return owner != nullptr && IsWindowVisible(owner) ? owner : nullptr;
+}
+
+} // namespace
+
+void TWin32ErrorReport::Show(const String& title, const String& text,
+                             std::function<void()> closed) {
+    auto request = std::make_unique<TReportRequest>(TReportRequest{title, text, std::move(closed)});
+    if (gAppWindow != nullptr &&
+        PostMessageW(gAppWindow, kReportMessage, 0, reinterpret_cast<LPARAM>(request.get())) != 0) {
+        request.release(); // the application window's procedure takes it back
+        return;
+    }
+    MessageBoxW(ReportOwner(), WideOf(request->Text), WideOf(request->Title), MB_OK | MB_ICONERROR);
+    request->Closed();
+}
+
+void OpenPostedReport(LPARAM lParam) {
+    std::unique_ptr<TReportRequest> request(reinterpret_cast<TReportRequest*>(lParam));
+    MessageBoxW(ReportOwner(), WideOf(request->Text), WideOf(request->Title), MB_OK | MB_ICONERROR);
+    request->Closed();
+}
+
+void TWin32ErrorReport::ShowFatal(const String& title, const String& text) {
+    MessageBoxW(nullptr, WideOf(text), WideOf(title), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+TColor SystemColor(int index) {
+    return static_cast<TColor>(GetSysColor(index));
+}
+
+} // namespace win32
+
+struct TPlatform::TImpl {
+    win32::TWin32TimerService Timers;
+    win32::TWin32ErrorReport Report;
+    std::unique_ptr<win32::TGdiTextRenderer> Text;
+    TScreen Screen;
+    HANDLE BundledFont = nullptr;
+};
+
+TPlatform::TPlatform(const char* /*programName*/) : FImpl(std::make_unique<TImpl>()) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    win32::RegisterWindowClasses();
+
+    WNDCLASSEXW appClass{};
+    appClass.cbSize = sizeof appClass;
+    appClass.lpfnWndProc = win32::AppProc;
+    appClass.hInstance = win32::Instance();
+    appClass.lpszClassName = win32::kAppClass;
+    RegisterClassExW(&appClass);
+    win32::gAppWindow = CreateWindowExW(0, win32::kAppClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, win32::Instance(), nullptr);
+    win32::SetActiveTimers(&FImpl->Timers);
+
+    // Where "Segoe UI" is not installed, the bundled Noto Sans stands in for it: its widths
+    // are close, so labels fit as they do with the original face.
+    if (!win32::FaceInstalled(L"Segoe UI") && win32::RegisterBundledFont(FImpl->BundledFont) &&
+        win32::FaceInstalled(L"Noto Sans"))
+        win32::SetSegoeSubstitute(u"Noto Sans");
+
+    FImpl->Text = std::make_unique<win32::TGdiTextRenderer>();
+    SetTextRenderer(FImpl->Text.get());
+    SetSystemColorLookup(win32::SystemColor);
+    FImpl->Screen.SetPixelsPerInch(win32::ScreenLogPixels());
+    FImpl->Screen.MonitorPixelsPerInch = static_cast<std::int32_t>(win32::DpiForPrimaryMonitor());
+    vcl::Screen = &FImpl->Screen;
+}
+
+TPlatform::~TPlatform() {
+    vcl::Screen = nullptr;
+    SetTextRenderer(nullptr);
+    SetSystemColorLookup(nullptr);
+    FImpl->Text.reset();
+    win32::ReleaseFonts();
+    win32::SetSegoeSubstitute(u"");
+    if (FImpl->BundledFont != nullptr)
+        RemoveFontMemResourceEx(FImpl->BundledFont);
+    win32::SetActiveTimers(nullptr);
+    if (win32::gAppWindow != nullptr)
+        DestroyWindow(win32::gAppWindow);
+    win32::gAppWindow = nullptr;
+    UnregisterClassW(win32::kAppClass, win32::Instance());
+    win32::UnregisterWindowClasses();
+}
+
+ITimerService& TPlatform::SystemTimers() {
+    return FImpl->Timers;
+}
+IErrorReport& TPlatform::SystemErrorReport() {
+    return FImpl->Report;
+}
+
+void TPlatform::ProcessEvents(int milliseconds) {
+    const ULONGLONG until =
+        GetTickCount64() + static_cast<ULONGLONG>(milliseconds > 0 ? milliseconds : 0);
+    MSG message;
+    do {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            if (message.message == WM_QUIT)
+                return;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (GetTickCount64() >= until)
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - GetTickCount64()),
+                                  QS_ALLINPUT);
+    } while (true);
+}
+
+int RunProgram(const char* /*programPath*/, const std::function<void()>& body) {
+    // The title comes from the executable's own name, read in full Unicode.
+    std::vector<wchar_t> path(MAX_PATH);
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+               path.size() &&
+           path.size() < 32768)
+        path.resize(path.size() * 2);
+    const std::string exeName =
+        StringToUtf8(String(reinterpret_cast<const char16_t*>(path.data()), length));
+
+    TPlatform platform(exeName.c_str());
+    SetTimerService(&platform.SystemTimers());
+    // The application object goes before the platform: destroying it destroys the window,
+    // whose timers still need the timer service. Its destructor clears Application.
+    auto application = std::make_unique<TApplication>(exeName);
+    Application = application.get();
+    application->SetErrorReport(&platform.SystemErrorReport());
+    const int code = application->Execute(body);
+    application.reset();
+    SetTimerService(nullptr);
+    return code;
+}
+
+} // namespace vcl

@@ -1,0 +1,113 @@
+// Text through GDI. The canvas draws into a plain pixel buffer, which GDI cannot address,
+// so each text cell is copied into a scratch DIB section, drawn on there and copied back:
+// the glyphs blend with what the canvas already holds, as they would on screen.
+#include "platform/win32/Win32Backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vcl::win32 {
+
+TGdiTextRenderer::TGdiTextRenderer() {
+    HDC screen = GetDC(nullptr);
+    FDC = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    SetBkMode(FDC, TRANSPARENT);
+    SetTextAlign(FDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+}
+
+TGdiTextRenderer::~TGdiTextRenderer() {
+    if (FOldBitmap != nullptr)
+        SelectObject(FDC, FOldBitmap);
+    if (FBitmap != nullptr)
+        DeleteObject(FBitmap);
+    DeleteDC(FDC);
+}
+
+void TGdiTextRenderer::Reserve(int width, int height) {
+    if (width <= FWidth && height <= FHeight && FBitmap != nullptr)
+        return;
+    width = std::max(width, FWidth);
+    height = std::max(height, FHeight);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down, as the canvas buffer is
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(FDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr)
+        return;
+    HGDIOBJ old = SelectObject(FDC, bitmap);
+    if (FOldBitmap == nullptr)
+        FOldBitmap = old;
+    if (FBitmap != nullptr)
+        DeleteObject(FBitmap);
+    FBitmap = bitmap;
+    FBits = static_cast<raster::TPixel*>(bits);
+    FWidth = width;
+    FHeight = height;
+}
+
+int TGdiTextRenderer::CellHeight(HFONT font) {
+    if (const auto it = FCellHeights.find(font); it != FCellHeights.end())
+        return it->second;
+    SelectObject(FDC, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(FDC, &metrics);
+    const int height = metrics.tmAscent + metrics.tmDescent;
+    FCellHeights.emplace(font, height);
+    return height;
+}
+
+TPoint TGdiTextRenderer::Extent(const TFont& font, const String& text) {
+    HFONT handle = FontHandle(font);
+    const int height = CellHeight(handle);
+    SelectObject(FDC, handle);
+    SIZE size{};
+    if (!text.empty())
+        GetTextExtentPoint32W(FDC, WideOf(text), static_cast<int>(text.size()), &size);
+    return {size.cx, height};
+}
+
+void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
+                            const TFont& font, const String& text) {
+    if (target.Pixels == nullptr || text.empty())
+        return;
+    const TPoint extent = Extent(font, text);
+    // Only the part of the cell inside the surface; text wholly outside draws nothing, which
+    // also keeps far-off coordinates away from GDI.
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + extent.X, target.Width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + extent.Y, target.Height);
+    if (left >= right || top >= bottom)
+        return;
+    const int width = static_cast<int>(right - left);
+    const int height = static_cast<int>(bottom - top);
+    Reserve(width, height);
+    if (FBits == nullptr || FWidth < width || FHeight < height)
+        return;
+
+    for (int row = 0; row < height; ++row)
+        std::memcpy(FBits + static_cast<std::ptrdiff_t>(row) * FWidth,
+                    target.Pixels + (top + row) * target.Stride + left,
+                    static_cast<std::size_t>(width) * sizeof(raster::TPixel));
+    SelectObject(FDC, FontHandle(font));
+    SetTextColor(FDC, static_cast<COLORREF>(ColorToRGB(font.Color())));
+    const RECT clip{0, 0, width, height};
+    ExtTextOutW(FDC, static_cast<int>(x - left), static_cast<int>(y - top), ETO_CLIPPED, &clip,
+                WideOf(text), static_cast<UINT>(text.size()), nullptr);
+    GdiFlush();
+    // GDI leaves the unused alpha byte as it likes; the buffer's pixels are opaque.
+    for (int row = 0; row < height; ++row) {
+        const raster::TPixel* from = FBits + static_cast<std::ptrdiff_t>(row) * FWidth;
+        raster::TPixel* to = target.Pixels + (top + row) * target.Stride + left;
+        for (int column = 0; column < width; ++column)
+            to[column] = from[column] | 0xFF000000u;
+    }
+}
+
+} // namespace vcl::win32
