@@ -204,8 +204,10 @@ TEST_P(E2eTest, ClosingTheWindowWithBothTimersRunningExitsWithZeroWithinASecond)
     Window->Click(S(16) + S(117) / 2, S(306) + S(37) / 2);
     std::this_thread::sleep_for(200ms);
     Window->RequestClose();
-    const auto code = Program->WaitExit(1000ms);
-    ASSERT_TRUE(code.has_value()) << "still running a second after the close request";
+    const auto limit = ExitLimit();
+    const auto code = Program->WaitExit(limit);
+    ASSERT_TRUE(code.has_value()) << "still running " << limit.count()
+                                  << " ms after the close request";
     EXPECT_EQ(*code, 0) << Program->ErrorOutput();
 }
 

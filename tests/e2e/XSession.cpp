@@ -139,7 +139,13 @@ TProgram::TProgram(const TXServer& server, const std::string& exe, int fontDpi) 
             setenv("QT_FONT_DPI", std::to_string(fontDpi).c_str(), 1);
         else
             unsetenv("QT_FONT_DPI");
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        // A launcher (Wine for the Windows program) is handed the executable and the DPI.
+        if (const char* launcher = std::getenv("VELOMETRA_LAUNCHER"); launcher != nullptr) {
+            const std::string dpi = std::to_string(fontDpi > 0 ? fontDpi : 96);
+            execl(launcher, launcher, exe.c_str(), dpi.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     close(errors[1]);
@@ -338,6 +344,12 @@ void TWindow::RequestClose() const {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(FDisplay, FId, False, NoEventMask, &event);
     XSync(FDisplay, False);
+}
+
+std::chrono::milliseconds ExitLimit() {
+    if (const char* limit = std::getenv("VELOMETRA_EXIT_LIMIT_MS"))
+        return std::chrono::milliseconds(std::strtol(limit, nullptr, 10));
+    return std::chrono::milliseconds(1000);
 }
 
 std::string ExecutablePath() {

@@ -64,7 +64,8 @@ class TXServer {
 
 class TProgram {
   public:
-    // Starts the executable on server with the given QT_FONT_DPI (0: not set).
+    // Starts the executable on server with the given QT_FONT_DPI (0: not set). With
+    // VELOMETRA_LAUNCHER set, starts that instead, given the executable and the DPI (Wine).
     TProgram(const TXServer& server, const std::string& exe, int fontDpi);
     ~TProgram();
     TProgram(const TProgram&) = delete;
@@ -114,5 +115,9 @@ class TWindow {
 
 // The built executable, from the build.
 std::string ExecutablePath();
+
+// How long a closed program may take to end: a second, unless VELOMETRA_EXIT_LIMIT_MS says
+// otherwise (Wine without a window manager waits two seconds for each unmapped window).
+std::chrono::milliseconds ExitLimit();
 
 } // namespace e2e

@@ -182,8 +182,8 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
         RescaleForDpi(*form, wnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:
-        // The window goes when the application object ends, after the message loop.
-        ShowWindow(wnd, SW_HIDE);
+        // The window goes when the application object ends, after the message loop. Not
+        // hidden first: Wine would wait for a window manager to confirm the unmapping.
         if (Application != nullptr && Application->MainForm() == form)
             Application->Terminate();
         return 0;
