@@ -2,11 +2,12 @@
 # from Debian's archive, configure and build first.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+WINDOWS_DIR ?= build-windows
 BENCH_DIR ?= build-bench
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: all deps build run test test-sanitize bench package format lint clean
+.PHONY: all deps build run test test-sanitize bench package windows package-windows format lint clean
 
 all: build
 
@@ -20,14 +21,15 @@ build: deps
 run: build
 	scripts/run.sh $(BUILD_DIR)/Velometra
 
-test: build
+# The Linux suite, and the Windows program's suites under Wine (they need `make windows`).
+test: build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOMETRA_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp ctest --output-on-failure -j $(JOBS) -LE soak
+	cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp ctest --output-on-failure -j $(JOBS) -LE 'soak|wine'
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON -DVELOMETRA_TESTS=OFF $(CMAKE_FLAGS)
@@ -41,6 +43,17 @@ package: deps
 	cmake --build build-release -j $(JOBS)
 	cd build-release && cpack -G DEB
 
+# The native Windows program, cross-built with MinGW-w64: $(WINDOWS_DIR)/Velometra.exe, one
+# statically linked executable, and the cross-built unit suite that `make test` runs under Wine.
+windows: deps
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The Windows installer: $(WINDOWS_DIR)/Velometra-<version>-x64.msi.
+package-windows: windows
+	cmake --build $(WINDOWS_DIR) --target msi
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -50,4 +63,4 @@ lint: build
 	  --suppress=missingIncludeSystem -I src $$(git ls-files 'src/*.cpp')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(BENCH_DIR) $(WINDOWS_DIR)

@@ -51,6 +51,23 @@ if(WIN32)
   if(MSVC)
     target_link_options(Velometra PRIVATE /MANIFEST:NO)
   endif()
+
+  # The installer, build-windows/Velometra-<version>-x64.msi, by wixl (Debian's msitools).
+  # wixl reads its sources relative to where it runs, so they are gathered in one folder.
+  find_program(WIXL wixl REQUIRED)
+  set(VELOMETRA_PUBLISHER "Velometra developers")
+  set(VELOMETRA_MSI_ICON "velometra.ico")
+  set(VELOMETRA_MSI_EXE "Velometra.exe")
+  set(msi_dir "${PROJECT_BINARY_DIR}/msi")
+  set(VELOMETRA_MSI "${PROJECT_BINARY_DIR}/Velometra-${PROJECT_VERSION}-x64.msi")
+  configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.wxs.in" "${msi_dir}/velometra.wxs" @ONLY)
+  add_custom_command(OUTPUT "${VELOMETRA_MSI}"
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velometra> "${VELOMETRA_RC_ICON}" "${msi_dir}"
+    COMMAND ${WIXL} -a x64 -o "${VELOMETRA_MSI}" velometra.wxs
+    WORKING_DIRECTORY "${msi_dir}"
+    DEPENDS Velometra "${msi_dir}/velometra.wxs" "${VELOMETRA_RC_ICON}"
+    COMMENT "Building the installer ${VELOMETRA_MSI}")
+  add_custom_target(msi ALL DEPENDS "${VELOMETRA_MSI}")
 endif()
 
 # The Debian package: `cpack -G DEB` in a Release build.

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev
+  g++-mingw-w64-x86-64-posix googletest wine64 wixl msitools
 )
 
 missing=()

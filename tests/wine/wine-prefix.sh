@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Throwaway Wine prefixes for the Windows tests, one per screen DPI, never a user's.
 #   wine-prefix.sh create DIR   makes DIR/96 and DIR/144 (LogPixels 96 and 144) for the
-#                               program, and DIR/console for suites without a display: a
+#                               program, DIR/msi for the installer, and DIR/console for
+#                               suites without a display: a
 #                               first program without one leaves its prefix's desktop
 #                               without a display for every later program
 #   wine-prefix.sh remove DIR   stops their Wine servers and deletes DIR
@@ -11,7 +12,7 @@ root=$2
 wine=${VELOMETRA_WINE:-/usr/lib/wine/wine64}
 wineserver=${VELOMETRA_WINESERVER:-/usr/lib/wine/wineserver}
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-dpis=(96 144 console)
+dpis=(96 144 msi console)
 
 case "$action" in
 create)
@@ -24,7 +25,7 @@ create)
       export WINEPREFIX="$prefix"
       # No display is needed to set a prefix up; wineboot would otherwise try one.
       DISPLAY= "$wine" wineboot -i >/dev/null 2>&1
-      if [ "$dpi" != console ]; then
+      if [ "$dpi" -gt 0 ] 2>/dev/null; then
         "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
           >/dev/null 2>&1
       fi
@@ -37,7 +38,7 @@ create)
   wait
   for dpi in "${dpis[@]}"; do
     [ -f "$root/$dpi/system.reg" ] || { echo "Wine prefix $root/$dpi was not created" >&2; exit 1; }
-    [ "$dpi" = console ] ||
+    ! [ "$dpi" -gt 0 ] 2>/dev/null ||
       grep -q '"LogPixels"=dword:0*'"$(printf '%x' "$dpi")" "$root/$dpi/user.reg" ||
       { echo "LogPixels $dpi not set in $root/$dpi" >&2; exit 1; }
   done
