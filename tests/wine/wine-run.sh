@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows executable under Wine in the throwaway prefix of a DPI.
-#   wine-run.sh EXE [DPI]           the process becomes Wine's (DPI 96 when not given)
+#   wine-run.sh EXE [DPI [ARG...]]  the process becomes Wine's (DPI 96 when not given)
 #   wine-run.sh --capture EXE       a suite without a display, in the console prefix, its
 #                                   output through a file, for ctest: Wine's services,
 #                                   started by the first program, would otherwise keep
@@ -13,6 +13,7 @@ if [ "$1" = --capture ]; then
 fi
 exe=$1
 dpi=${2:-96}
+shift $(($# > 1 ? 2 : 1))
 [ "$dpi" -gt 0 ] 2>/dev/null || dpi=96
 [ $capture -eq 0 ] || dpi=console
 : "${VELOMETRA_WINE_PREFIXES:?the directory wine-prefix.sh created}"
@@ -22,7 +23,7 @@ wine=${VELOMETRA_WINE:-/usr/lib/wine/wine64}
 [ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix at $WINEPREFIX" >&2; exit 125; }
 [ -f "$exe" ] || { echo "$exe not built (make windows)" >&2; exit 126; }
 if [ $capture -eq 0 ]; then
-  exec "$wine" "$exe"
+  exec "$wine" "$exe" "$@"
 fi
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT

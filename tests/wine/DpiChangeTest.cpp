@@ -1,0 +1,100 @@
+// The Windows program under Wine, moved to a monitor of another DPI while it runs: it takes
+// the layout of the new DPI (edges scaled with MulDiv) at the place the system suggests.
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+int Brightness(std::uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+}
+
+struct TChange {
+    const char* Name;
+    int From;
+    int To;
+    int Left;
+    int Top;
+};
+
+class DpiChangeTest : public ::testing::TestWithParam<TChange> {};
+
+// Runs the notifying helper in the program's prefix, on the program's display.
+int SendDpiChange(const TXServer& server, const TChange& change, int clientWidth,
+                  int clientHeight) {
+    const std::string command =
+        "DISPLAY=" + server.Name() + " '" + std::getenv("VELOMETRA_LAUNCHER") + "' '" +
+        std::getenv("VELOMETRA_DPI_CHANGER") + "' " + std::to_string(change.From) + " " +
+        std::to_string(change.To) + " " + std::to_string(change.Left) + " " +
+        std::to_string(change.Top) + " " + std::to_string(clientWidth) + " " +
+        std::to_string(clientHeight);
+    return std::system(command.c_str());
+}
+
+TEST_P(DpiChangeTest, TakesTheNewLayoutAtTheSuggestedPlace) {
+    const TChange change = GetParam();
+    ASSERT_NE(std::getenv("VELOMETRA_LAUNCHER"), nullptr);
+    ASSERT_NE(std::getenv("VELOMETRA_DPI_CHANGER"), nullptr);
+    TXServer server;
+    TProgram program(server, ExecutablePath(), change.From);
+    auto window = TWindow::Find(server, "DIDATTICA PER LE SCUOLE", 15s);
+    ASSERT_TRUE(window) << program.ErrorOutput();
+    ASSERT_EQ(window->Width(), ScaleFrom96(685, change.From));
+    std::this_thread::sleep_for(300ms);
+
+    const auto s = [&](int value) { return ScaleFrom96(value, change.To); };
+    ASSERT_EQ(SendDpiChange(server, change, s(685), s(356)), 0);
+    std::this_thread::sleep_for(700ms); // the repaint after the change
+
+    EXPECT_EQ(window->Width(), s(685));
+    EXPECT_EQ(window->Height(), s(356));
+    // The X window is the client area: it lies inside the suggested window rectangle, below
+    // its caption and inside its frame.
+    EXPECT_GE(window->RootX(), change.Left);
+    EXPECT_LT(window->RootX(), change.Left + 24);
+    EXPECT_GE(window->RootY(), change.Top);
+    EXPECT_LT(window->RootY(), change.Top + 80);
+
+    const TPicture picture = window->Grab();
+    const std::uint32_t face = picture.At(2, 2);
+    const struct {
+        int Left, Top, Width, Height;
+    } panels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
+    for (const auto& p : panels) {
+        const int left = s(p.Left), top = s(p.Top);
+        const int right = s(p.Left + p.Width), bottom = s(p.Top + p.Height);
+        const int middle = (left + right) / 2;
+        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel at " << top;
+        EXPECT_EQ(picture.At(middle, top - 1), face) << "above the panel at " << top;
+        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face)) << "bottom bevel";
+        EXPECT_EQ(picture.At(middle, bottom), face) << "below the panel at " << bottom;
+        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face));
+        EXPECT_EQ(picture.At(right, (top + bottom) / 2), face) << "right of the panel";
+    }
+    // The dial was drawn again at the new size: its needle lies inside the scaled surface.
+    const int dialLeft = s(8) + s(8), dialTop = s(8) + s(8);
+    const int dialRight = s(8) + s(8 + 193), dialBottom = s(8) + s(8 + 253);
+    EXPECT_GT(picture.Count(dialLeft, dialTop, dialRight, dialBottom, IsRed), 0);
+    EXPECT_EQ(picture.Count(dialRight, 0, picture.Width, picture.Height, IsRed), 0);
+
+    window->RequestClose();
+    const auto code = program.WaitExit(ExitLimit());
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, DpiChangeTest,
+                         ::testing::Values(TChange{"From96To144", 96, 144, 300, 200},
+                                           TChange{"From144To96", 144, 96, 40, 30}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+} // namespace
