@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,10 @@ struct TNeedleCase {
     TPoint Beyond; // one pixel past the tip along the needle
 };
 
+void PrintTo(const TNeedleCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
 class NeedleTest : public LayoutDialTest, public ::testing::WithParamInterface<TNeedleCase> {};
 
 TEST_P(NeedleTest, TipAndBaseCornersAreRed) {
@@ -205,6 +210,10 @@ struct TTickCase {
     bool Labelled;
     TPoint LabelPoint;
 };
+
+void PrintTo(const TTickCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class TickTest : public LayoutDialTest, public ::testing::WithParamInterface<TTickCase> {};
 
@@ -367,8 +376,7 @@ TEST_P(DensityTest, NeedleCircleAndScaleSitWhereTheScaledDistancesPutThem) {
     EXPECT_GT(CountColor(s, Black, box.Left, c.Centre.Y - 5, box.Left + 1, c.Centre.Y + 5), 0);
     EXPECT_EQ(CountColor(s, Black, box.Left - 3, c.Centre.Y - 5, box.Left, c.Centre.Y + 5), 0);
     EXPECT_GT(CountColor(s, Black, box.Right - 1, c.Centre.Y + 5, box.Right, c.Centre.Y + 30), 0);
-    EXPECT_EQ(CountColor(s, Black, box.Right, c.Centre.Y - 30, box.Right + 3, c.Centre.Y + 30),
-              0);
+    EXPECT_EQ(CountColor(s, Black, box.Right, c.Centre.Y - 30, box.Right + 3, c.Centre.Y + 30), 0);
     EXPECT_EQ(s.At(c.Tip.X, c.Tip.Y), Red) << "tip";
     EXPECT_NE(s.At(c.Tip.X - 1, c.Tip.Y - 1), Red) << "past the tip";
     EXPECT_EQ(s.At(c.Base1.X, c.Base1.Y), Red) << "base corner 1";
@@ -638,6 +646,10 @@ struct TFailureCase {
     std::int32_t Min, Max, Value;
     const char16_t* Text;
 };
+
+void PrintTo(const TFailureCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class FailedPaintTest : public LayoutDialTest,
                         public ::testing::WithParamInterface<TFailureCase> {};
