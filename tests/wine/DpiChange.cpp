@@ -42,7 +42,13 @@ int main(int argc, char** argv) {
     const int top = std::atoi(argv[3]);
     RECT rect{0, 0, std::atoi(argv[4]), std::atoi(argv[5])};
 
-    HWND wnd = FindProgramWindow();
+    // A program that has just started may not have its window yet.
+    HWND wnd = nullptr;
+    for (int attempt = 0; attempt < 100 && wnd == nullptr; ++attempt) {
+        wnd = FindProgramWindow();
+        if (wnd == nullptr)
+            Sleep(100);
+    }
     if (wnd == nullptr) {
         std::fprintf(stderr, "no Velometra window\n");
         return 1;
@@ -63,8 +69,10 @@ int main(int argc, char** argv) {
     DWORD pid = 0;
     GetWindowThreadProcessId(wnd, &pid);
     HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
-    if (process == nullptr)
+    if (process == nullptr) {
+        std::fprintf(stderr, "cannot open the program's process\n");
         return 1;
+    }
     void* remote = VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE,
                                   PAGE_READWRITE);
     int code = 1;
@@ -76,6 +84,8 @@ int main(int argc, char** argv) {
                                 &result) != 0)
             code = 0;
     }
+    if (code != 0)
+        std::fprintf(stderr, "the notification did not reach the window\n");
     if (remote != nullptr)
         VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     CloseHandle(process);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows executable under Wine in the throwaway prefix of a DPI.
 #   wine-run.sh EXE [DPI [ARG...]]  the process becomes Wine's (DPI 96 when not given)
-#   wine-run.sh --capture EXE       a suite without a display, in the console prefix, its
-#                                   output through a file, for ctest: Wine's services,
+#   wine-run.sh --capture EXE       a suite, its output through a file, in the 96 prefix
+#                                   when DISPLAY is set, else in the console prefix without
+#                                   one; the file is for ctest: Wine's services,
 #                                   started by the first program, would otherwise keep
 #                                   ctest's pipe open for as long as the server lives
 set -euo pipefail
@@ -15,7 +16,7 @@ exe=$1
 dpi=${2:-96}
 shift $(($# > 1 ? 2 : 1))
 [ "$dpi" -gt 0 ] 2>/dev/null || dpi=96
-[ $capture -eq 0 ] || dpi=console
+[ $capture -eq 0 ] || [ -n "${DISPLAY:-}" ] || dpi=console
 : "${VELOMETRA_WINE_PREFIXES:?the directory wine-prefix.sh created}"
 export WINEPREFIX="$VELOMETRA_WINE_PREFIXES/$dpi"
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
@@ -28,6 +29,6 @@ fi
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 code=0
-DISPLAY= "$wine" "$exe" >"$output" 2>&1 </dev/null || code=$?
+"$wine" "$exe" >"$output" 2>&1 </dev/null || code=$?
 cat "$output"
 exit $code

@@ -1,7 +1,11 @@
-// Screen-reader announcements of the instruments, spaced at most once a second so that a
-// 50 ms animation does not drown the speech.
+// Screen readers and the instruments. A paint box has no window, so its panel answers for it:
+// the panel's client object (MSAA) has one simple child per accessible paint box, with the
+// paint box's name, description, value and role. Changes are announced at most once a second
+// so that a 50 ms animation does not drown the speech.
 #include "platform/Platform.h"
 #include "platform/win32/Win32Backend.h"
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <map>
@@ -82,8 +86,276 @@ void ReleaseAccessible(TPanel& panel) {
     gPanels.erase(&panel);
 }
 
-LRESULT AnswerGetObject(TPanel& /*panel*/, HWND wnd, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(wnd, WM_GETOBJECT, wParam, lParam);
+namespace {
+
+std::vector<TPaintBox*> AccessibleBoxes(const TPanel& panel) {
+    std::vector<TPaintBox*> boxes;
+    for (TControl* control : panel.Controls()) {
+        if (auto* box = dynamic_cast<TPaintBox*>(control); box != nullptr && box->Accessible())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+BSTR Bstr(const String& text) {
+    return text.empty() ? nullptr : SysAllocString(WideOf(text));
+}
+
+// COM interfaces have no virtual destructor: the object deletes itself in Release only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// The panel's client area and its instruments. It holds the panel's window, not the panel:
+// a screen reader may keep it after the window is gone, and then it answers with an error.
+class TPanelAccessible final : public IAccessible {
+  public:
+    explicit TPanelAccessible(HWND wnd) : FWnd(wnd) {}
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
+            IsEqualIID(iid, IID_IAccessible)) {
+            *object = static_cast<IAccessible*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --FReferences;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // IDispatch: clients of IAccessible call it directly.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (count == nullptr)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // IAccessible
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        if (parent == nullptr)
+            return E_POINTER;
+        *parent = nullptr;
+        if (Panel() == nullptr)
+            return E_FAIL;
+        return AccessibleObjectFromWindow(FWnd, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
+                                          reinterpret_cast<void**>(parent));
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+        if (count == nullptr)
+            return E_POINTER;
+        const TPanel* panel = Panel();
+        if (panel == nullptr)
+            return E_FAIL;
+        *count = static_cast<long>(AccessibleBoxes(*panel).size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** result) override {
+        if (result == nullptr)
+            return E_POINTER;
+        *result = nullptr;
+        // The instruments are simple elements, reached through their child ids.
+        return Box(child) != nullptr ? S_FALSE : E_INVALIDARG;
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        return Text(child, name, [](const TAccessibleState& s) { return s.Name; });
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return Text(child, value, [](const TAccessibleState& s) { return s.ValueText; });
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+        return Text(child, text, [](const TAccessibleState& s) { return s.Description; });
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        if (role == nullptr)
+            return E_POINTER;
+        VariantInit(role);
+        if (IsSelf(child)) {
+            if (Panel() == nullptr)
+                return E_FAIL;
+            role->vt = VT_I4;
+            role->lVal = ROLE_SYSTEM_CLIENT;
+            return S_OK;
+        }
+        const TPaintBox* box = Box(child);
+        if (box == nullptr)
+            return E_INVALIDARG;
+        role->vt = VT_I4;
+        switch (box->AccessibleState().Role) {
+        case TAccessibleRole::Dial:
+            role->lVal = ROLE_SYSTEM_DIAL;
+            break;
+        case TAccessibleRole::Level:
+            role->lVal = ROLE_SYSTEM_PROGRESSBAR;
+            break;
+        default:
+            role->lVal = ROLE_SYSTEM_GRAPHIC;
+            break;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        if (state == nullptr)
+            return E_POINTER;
+        VariantInit(state);
+        if (Panel() == nullptr || (!IsSelf(child) && Box(child) == nullptr))
+            return IsSelf(child) ? E_FAIL : E_INVALIDARG;
+        state->vt = VT_I4;
+        state->lVal = (IsSelf(child) ? 0 : STATE_SYSTEM_READONLY) |
+                      (IsWindowVisible(FWnd) != 0 ? 0 : STATE_SYSTEM_INVISIBLE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override {
+        if (help != nullptr)
+            *help = nullptr;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override {
+        if (file != nullptr)
+            *file = nullptr;
+        if (topic != nullptr)
+            *topic = 0;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override {
+        if (shortcut != nullptr)
+            *shortcut = nullptr;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
+        if (focus != nullptr)
+            VariantInit(focus); // an instrument never takes the focus
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+        if (selection != nullptr)
+            VariantInit(selection);
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT, BSTR* action) override {
+        if (action != nullptr)
+            *action = nullptr;
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(long, VARIANT) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
+                                          VARIANT child) override {
+        if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
+            return E_POINTER;
+        RECT area{};
+        if (IsSelf(child)) {
+            if (Panel() == nullptr)
+                return E_FAIL;
+            GetClientRect(FWnd, &area);
+        } else {
+            const TPaintBox* box = Box(child);
+            if (box == nullptr)
+                return E_INVALIDARG;
+            area = RECT{box->Left(), box->Top(), box->Left() + box->Width(),
+                        box->Top() + box->Height()};
+        }
+        POINT origin{area.left, area.top};
+        ClientToScreen(FWnd, &origin);
+        *left = origin.x;
+        *top = origin.y;
+        *width = area.right - area.left;
+        *height = area.bottom - area.top;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(long, VARIANT, VARIANT* end) override {
+        if (end != nullptr)
+            VariantInit(end);
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override {
+        if (child == nullptr)
+            return E_POINTER;
+        VariantInit(child);
+        const TPanel* panel = Panel();
+        if (panel == nullptr)
+            return E_FAIL;
+        POINT point{x, y};
+        ScreenToClient(FWnd, &point);
+        RECT client{};
+        GetClientRect(FWnd, &client);
+        if (PtInRect(&client, point) == 0)
+            return S_FALSE;
+        child->vt = VT_I4;
+        child->lVal = CHILDID_SELF;
+        const auto boxes = AccessibleBoxes(*panel);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const RECT r{boxes[i]->Left(), boxes[i]->Top(), boxes[i]->Left() + boxes[i]->Width(),
+                         boxes[i]->Top() + boxes[i]->Height()};
+            if (PtInRect(&r, point) != 0)
+                child->lVal = static_cast<long>(i + 1);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+  private:
+    HWND FWnd;
+    ULONG FReferences = 1;
+
+    TPanel* Panel() const {
+        return IsWindow(FWnd) != 0 ? dynamic_cast<TPanel*>(ControlOf(FWnd)) : nullptr;
+    }
+    static bool IsSelf(const VARIANT& child) {
+        return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
+    }
+    const TPaintBox* Box(const VARIANT& child) const {
+        const TPanel* panel = Panel();
+        if (panel == nullptr || child.vt != VT_I4 || child.lVal < 1)
+            return nullptr;
+        const auto boxes = AccessibleBoxes(*panel);
+        const auto index = static_cast<std::size_t>(child.lVal - 1);
+        return index < boxes.size() ? boxes[index] : nullptr;
+    }
+    template <class F> HRESULT Text(const VARIANT& child, BSTR* result, F field) const {
+        if (result == nullptr)
+            return E_POINTER;
+        *result = nullptr;
+        if (IsSelf(child))
+            return Panel() != nullptr ? S_FALSE : E_FAIL;
+        const TPaintBox* box = Box(child);
+        if (box == nullptr)
+            return E_INVALIDARG;
+        *result = Bstr(field(box->AccessibleState()));
+        return *result != nullptr ? S_OK : S_FALSE;
+    }
+};
+
+#pragma GCC diagnostic pop
+
+} // namespace
+
+LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
+    if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT) ||
+        AccessibleBoxes(panel).empty())
+        return DefWindowProcW(wnd, WM_GETOBJECT, wParam, lParam);
+    auto* object = new TPanelAccessible(wnd);
+    const LRESULT result = LresultFromObject(IID_IAccessible, wParam, object);
+    object->Release();
+    return result;
 }
 
 } // namespace win32

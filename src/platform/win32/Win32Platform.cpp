@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Backend.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <memory>
 #include <tuple>
@@ -265,9 +266,13 @@ struct TPlatform::TImpl {
     std::unique_ptr<win32::TGdiTextRenderer> Text;
     TScreen Screen;
     HANDLE BundledFont = nullptr;
+    bool ComReady = false;
 };
 
 TPlatform::TPlatform(const char* /*programName*/) : FImpl(std::make_unique<TImpl>()) {
+    // The component-object libraries, for the GUI thread: screen readers reach the
+    // instruments through them.
+    FImpl->ComReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win32::RegisterWindowClasses();
@@ -311,6 +316,8 @@ TPlatform::~TPlatform() {
     win32::gAppWindow = nullptr;
     UnregisterClassW(win32::kAppClass, win32::Instance());
     win32::UnregisterWindowClasses();
+    if (FImpl->ComReady)
+        CoUninitialize();
 }
 
 ITimerService& TPlatform::SystemTimers() {
