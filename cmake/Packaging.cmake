@@ -32,10 +32,14 @@ set(VELOMETRA_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/velometra")
 configure_file("${VELOMETRA_PACKAGING_DIR}/changelog.in" "${VELOMETRA_PACKAGING_OUT}/changelog"
                @ONLY)
 find_program(GZIP_PROGRAM gzip REQUIRED)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELOMETRA_PACKAGING_DIR}/Velometra.1")
 execute_process(COMMAND "${GZIP_PROGRAM}" -9 -n -c "${VELOMETRA_PACKAGING_OUT}/changelog"
                 OUTPUT_FILE "${VELOMETRA_PACKAGING_OUT}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
 install(FILES "${VELOMETRA_PACKAGING_DIR}/copyright" "${VELOMETRA_PACKAGING_OUT}/changelog.gz"
         DESTINATION ${VELOMETRA_DOC_DIR})
+execute_process(COMMAND "${GZIP_PROGRAM}" -9 -n -c "${VELOMETRA_PACKAGING_DIR}/Velometra.1"
+                OUTPUT_FILE "${VELOMETRA_PACKAGING_OUT}/Velometra.1.gz" COMMAND_ERROR_IS_FATAL ANY)
+install(FILES "${VELOMETRA_PACKAGING_OUT}/Velometra.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Windows: icon, VERSIONINFO and the application manifest, compiled into the executable.
 # project() leaves the unused trailing components empty; VERSIONINFO needs all four.

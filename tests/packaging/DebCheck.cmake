@@ -20,14 +20,14 @@ if(NOT result EQUAL 0 OR NOT count EQUAL 1)
   message(FATAL_ERROR "cpack made ${count} package(s):\n${output}")
 endif()
 
-execute_process(COMMAND "${LINTIAN}" --fail-on error --no-tag-display-limit ${debs}
+execute_process(COMMAND "${LINTIAN}" --fail-on error --tag-display-limit 0 ${debs}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("lintian ${debs}:\n${output}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "lintian found errors")
 endif()
 foreach(tag no-copyright-file no-changelog copyright-without-copyright-notice
-            changelog-not-compressed-with-max-compression)
+            changelog-not-compressed-with-max-compression no-manual-page)
   if(output MATCHES " ${tag}( |\n|$)")
     message(FATAL_ERROR "lintian: ${tag}")
   endif()

@@ -27,7 +27,8 @@ set(places
     bin
     share/applications
     share/metainfo
-    share/icons/hicolor/32x32/apps)
+    share/icons/hicolor/32x32/apps
+    share/man/man1)
 set(placed "")
 foreach(dir IN LISTS places)
   file(GLOB found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/${dir}/*")
@@ -146,4 +147,4 @@ if(errors)
   message(FATAL_ERROR "installed files under ${PREFIX}:\n${errors}")
 endif()
 message("installed: bin/${exe_name}, ${desktop_name}, ${metainfo_name}, ${icon_name}.png, "
-        "copyright, changelog.gz")
+        "copyright, changelog.gz, a manual page")
