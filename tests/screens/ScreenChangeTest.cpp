@@ -1,6 +1,7 @@
 // The window moved to a screen of another DPI: the toolkit's screen change reaches the form,
 // which rescales from the size the window has and is painted again in full.
 #include "Fixture.h"
+#include "platform/qt/QtWidgets.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -49,7 +50,7 @@ class ScreenChangeTest : public TCreatedForm1Fixture,
             original(sender);
         });
     }
-    QWidget* Window() const { return Form->Handle(); }
+    QWidget* Window() const { return qt::Widget(*Form); }
 };
 
 TEST_P(ScreenChangeTest, RescalesFromTheCurrentSizeAndRepaintsEverything) {
@@ -106,7 +107,7 @@ TEST_P(ScreenChangeTest, RescalesFromTheCurrentSizeAndRepaintsEverything) {
     EXPECT_EQ(Form->PaintBox1->Surface().Height, 380);
     EXPECT_EQ(Form->PaintBox2->Surface().Width, 572);
     EXPECT_EQ(Form->PaintBox2->Surface().Height, 380);
-    EXPECT_EQ(Form->Panel2->Handle()->geometry(), QRect(369, 12, 635, 410));
+    EXPECT_EQ(qt::Widget(*Form->Panel2)->geometry(), QRect(369, 12, 635, 410));
 }
 
 INSTANTIATE_TEST_SUITE_P(

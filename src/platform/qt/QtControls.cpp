@@ -77,7 +77,7 @@ void TPanelWidget::paintEvent(QPaintEvent* event) {
 
 namespace {
 
-class TButtonWidget final : public QPushButton {
+class TButtonWidget final : public QPushButton, public TNativeHandle {
   public:
     TButtonWidget(TButton* button, QWidget* parent) : QPushButton(parent) {
         setFocusPolicy(Qt::StrongFocus);
@@ -91,7 +91,7 @@ bool SizedBySystem(const QWidget* window) {
     return (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
 }
 
-class TFormWidget final : public QWidget {
+class TFormWidget final : public QWidget, public TNativeHandle {
   public:
     explicit TFormWidget(TForm* form) : QWidget(nullptr), FForm(form) {
         setAutoFillBackground(true);
@@ -175,15 +175,16 @@ class TFormWidget final : public QWidget {
 void TWinControl::HandleNeeded() {
     if (FHandle != nullptr)
         return;
-    QWidget* parentWidget = nullptr;
+    TNativeHandle* parentHandle = nullptr;
     if (Parent() != nullptr) {
         Parent()->HandleNeeded();
-        parentWidget = Parent()->Handle();
+        parentHandle = Parent()->Handle();
     }
-    FHandle = CreateWidget(parentWidget);
-    if (parentWidget != nullptr)
-        FHandle->setGeometry(Left(), Top(), Width(), Height());
-    FHandle->setFont(qt::ToQFont(Font()));
+    FHandle = CreateWidget(parentHandle);
+    QWidget* widget = qt::Widget(FHandle);
+    if (parentHandle != nullptr)
+        widget->setGeometry(Left(), Top(), Width(), Height());
+    widget->setFont(qt::ToQFont(Font()));
     // Controls that others own in the layout still get their widgets in creation order.
     if (auto* self = dynamic_cast<TForm*>(this)) {
         for (const auto& component : self->Components()) {
@@ -193,11 +194,11 @@ void TWinControl::HandleNeeded() {
         QWidget* previous = nullptr;
         for (TWinControl* control : self->TabList()) {
             if (previous != nullptr)
-                QWidget::setTabOrder(previous, control->Handle());
-            previous = control->Handle();
+                QWidget::setTabOrder(previous, qt::Widget(*control));
+            previous = qt::Widget(*control);
         }
         if (TWinControl* first = self->FirstTabStop())
-            first->Handle()->setFocus();
+            qt::Widget(*first)->setFocus();
         static_cast<TFormWidget*>(FHandle)->winId();
         static_cast<TFormWidget*>(FHandle)->WatchScreen();
     }
@@ -212,7 +213,7 @@ void TWinControl::Invalidate() {
     if (FHandle == nullptr)
         return;
     ++FInvalidateRequests;
-    FHandle->update();
+    qt::Widget(FHandle)->update();
     if (auto* panel = dynamic_cast<TPanelWidget*>(FHandle))
         panel->AccessibleStateMayHaveChanged();
 }
@@ -220,38 +221,39 @@ void TWinControl::Invalidate() {
 void TWinControl::InvalidateRect(const TRect& rect) {
     if (FHandle == nullptr)
         return;
-    FHandle->update(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+    qt::Widget(FHandle)->update(
+        QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
     if (auto* panel = dynamic_cast<TPanelWidget*>(FHandle))
         panel->AccessibleStateMayHaveChanged();
 }
 
 bool TWinControl::Focused() const {
-    return FHandle != nullptr && FHandle->hasFocus();
+    return FHandle != nullptr && qt::Widget(FHandle)->hasFocus();
 }
 
 void TWinControl::SetFocus() {
     if (FHandle != nullptr)
-        FHandle->setFocus(Qt::OtherFocusReason);
+        qt::Widget(FHandle)->setFocus(Qt::OtherFocusReason);
 }
 
 void TWinControl::BoundsChanged() {
     if (FHandle != nullptr)
-        FHandle->setGeometry(Left(), Top(), Width(), Height());
+        qt::Widget(FHandle)->setGeometry(Left(), Top(), Width(), Height());
 }
 
 void TWinControl::FontChanged() {
     if (FHandle != nullptr)
-        FHandle->setFont(qt::ToQFont(Font()));
+        qt::Widget(FHandle)->setFont(qt::ToQFont(Font()));
     for (TControl* child : FControls)
         child->SetFont(Font());
 }
 
-QWidget* TPanel::CreateWidget(QWidget* parentWidget) {
-    return new TPanelWidget(this, parentWidget);
+TNativeHandle* TPanel::CreateWidget(TNativeHandle* parent) {
+    return new TPanelWidget(this, qt::Widget(parent));
 }
 
-QWidget* TButton::CreateWidget(QWidget* parentWidget) {
-    auto* widget = new TButtonWidget(this, parentWidget);
+TNativeHandle* TButton::CreateWidget(TNativeHandle* parent) {
+    auto* widget = new TButtonWidget(this, qt::Widget(parent));
     // "&" would make an accelerator of the next letter; captions show it as it is.
     widget->setText(qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
     return widget;
@@ -260,11 +262,11 @@ QWidget* TButton::CreateWidget(QWidget* parentWidget) {
 void TButton::SetCaption(const String& value) {
     FCaption = value;
     if (Handle() != nullptr)
-        static_cast<QPushButton*>(Handle())->setText(
-            qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
+        static_cast<QPushButton*>(qt::Widget(Handle()))
+            ->setText(qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
 }
 
-QWidget* TForm::CreateWidget(QWidget* /*parentWidget*/) {
+TNativeHandle* TForm::CreateWidget(TNativeHandle* /*parent*/) {
     auto* widget = new TFormWidget(this);
     widget->setWindowTitle(qt::ToQString(FCaption));
     QPalette palette = widget->palette();
@@ -278,30 +280,31 @@ QWidget* TForm::CreateWidget(QWidget* /*parentWidget*/) {
 void TForm::BoundsChanged() {
     // A maximised or full-screen window has the size the system gives it; the form's size
     // follows that through the window's resize events instead.
-    if (Handle() != nullptr && !SizedBySystem(Handle()))
-        Handle()->resize(ClientWidth(), ClientHeight());
+    if (Handle() != nullptr && !SizedBySystem(qt::Widget(Handle())))
+        qt::Widget(Handle())->resize(ClientWidth(), ClientHeight());
 }
 
 void TForm::SetCaption(const String& value) {
     FCaption = value;
     if (Handle() != nullptr)
-        Handle()->setWindowTitle(qt::ToQString(FCaption));
+        qt::Widget(Handle())->setWindowTitle(qt::ToQString(FCaption));
 }
 
 void TForm::Show() {
     HandleNeeded();
-    Handle()->show();
-    Handle()->raise();
-    Handle()->activateWindow();
+    QWidget* widget = qt::Widget(Handle());
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
 }
 
 void TForm::Close() {
     if (Handle() != nullptr)
-        Handle()->close();
+        qt::Widget(Handle())->close();
 }
 
 bool TForm::Visible() const {
-    return Handle() != nullptr && Handle()->isVisible();
+    return Handle() != nullptr && qt::Widget(Handle())->isVisible();
 }
 
 namespace {
@@ -333,12 +336,12 @@ void TApplication::Run() {
     switch (RequestedStartState()) {
     case TStartState::Maximized:
         FMainForm->HandleNeeded();
-        FMainForm->Handle()->showMaximized();
+        qt::Widget(*FMainForm)->showMaximized();
         break;
     case TStartState::MinimizedWithoutActivation:
         FMainForm->HandleNeeded();
-        FMainForm->Handle()->setAttribute(Qt::WA_ShowWithoutActivating);
-        FMainForm->Handle()->showMinimized();
+        qt::Widget(*FMainForm)->setAttribute(Qt::WA_ShowWithoutActivating);
+        qt::Widget(*FMainForm)->showMinimized();
         break;
     case TStartState::Normal:
         FMainForm->Show();
