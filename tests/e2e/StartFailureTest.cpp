@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -78,6 +79,10 @@ struct TStartCase {
     std::string Line;  // standard error, which is this one line
     bool Whole = true; // false: the line only starts so (the rest depends on the machine)
 };
+
+void PrintTo(const TStartCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class StartFailureTest : public ::testing::TestWithParam<TStartCase> {};
 

@@ -10,6 +10,7 @@
 #include <QPalette>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,10 @@ struct TTextRepeatCase {
     int Y;
     TBrushStyle Brush;
 };
+
+void PrintTo(const TTextRepeatCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class TextRepeatTest : public ::testing::TestWithParam<TTextRepeatCase> {};
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 using namespace vcl;
@@ -55,6 +56,10 @@ struct TEarlyInvalidateCase {
     const char* Name;
     std::function<TControl*(TForm1& form)> Control;
 };
+
+void PrintTo(const TEarlyInvalidateCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class EarlyInvalidateTest : public TForm1Fixture,
                             public ::testing::WithParamInterface<TEarlyInvalidateCase> {};

@@ -2,6 +2,7 @@
 #include "Fixture.h"
 
 #include <climits>
+#include <ostream>
 
 using namespace vcl;
 using namespace testing_support;
@@ -54,6 +55,10 @@ struct TStopStartCase {
     std::int32_t ValueAtStop;
     std::int32_t NextValue;
 };
+
+void PrintTo(const TStopStartCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class StopStartTest : public SweepTest, public ::testing::WithParamInterface<TStopStartCase> {};
 

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 using namespace vcl;
@@ -23,6 +24,10 @@ struct TScreenChangeCase {
     bool Maximised;
     bool MoveByHand; // dragged across rather than sent to the screen by the system
 };
+
+void PrintTo(const TScreenChangeCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class ScreenChangeTest : public TCreatedForm1Fixture,
                          public ::testing::WithParamInterface<TScreenChangeCase> {

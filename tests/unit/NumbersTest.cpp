@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 using namespace vcl;
@@ -95,6 +96,10 @@ struct TDivideCase {
     TTrap Trap;
     double Quotient; // when nothing traps
 };
+
+void PrintTo(const TDivideCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class CheckedDivideTest : public ::testing::TestWithParam<TDivideCase> {};
 
