@@ -55,6 +55,9 @@ TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>())
     InstallAccessibility();
     SetTextRenderer(&FImpl->Text);
     SetSystemColorLookup(qt::SystemColor);
+    // Queued paints run as one posted call, after whatever handler queued them.
+    SetPostToEventLoop(
+        [](void (*call)()) { QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection); });
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi =
         screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
@@ -67,6 +70,7 @@ TPlatform::~TPlatform() {
     vcl::Screen = nullptr;
     SetTextRenderer(nullptr);
     SetSystemColorLookup(nullptr);
+    SetPostToEventLoop(nullptr);
 }
 
 ITimerService& TPlatform::SystemTimers() {
