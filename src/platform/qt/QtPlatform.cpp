@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
 #include <QScreen>
 
 #include <cmath>
@@ -36,8 +37,15 @@ namespace {
 void RegisterFallbackFont() {
     if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI")))
         return;
-    const int id =
-        QFontDatabase::addApplicationFont(QStringLiteral(":/velometra/NotoSans-Regular.ttf"));
+    // The font is stored uncompressed in the executable and handed over in place: loading
+    // it from the resource path would copy half a megabyte onto the heap.
+    const QResource resource(QStringLiteral(":/velometra/NotoSans-Regular.ttf"));
+    const QByteArray data =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                      static_cast<qsizetype>(resource.size()))
+            : resource.uncompressedData();
+    const int id = QFontDatabase::addApplicationFontFromData(data);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (!families.isEmpty())
         QFont::insertSubstitution(QStringLiteral("Segoe UI"), families.front());
