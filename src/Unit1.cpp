@@ -30,8 +30,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
                                 level,
                                 static_cast<double>(FTankLevel),
                                 0.0,
-                                800.0};
+                                static_cast<double>(TankCapacity)};
     });
+}
+
+std::int32_t TForm1::Scaled(std::int32_t pixels) const {
+    // The layout never scales below 96 DPI, and neither do the drawings.
+    const std::int32_t ppi = PixelsPerInch();
+    return ppi > 96 ? MulDiv(pixels, ppi, 96) : pixels;
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {

@@ -21,6 +21,9 @@ class TForm1 : public vcl::TForm {
     vcl::TButton* Button4 = nullptr;
     vcl::TTimer* Timer2 = nullptr;
 
+    // The tank holds this many litres; its scale and fill are shares of it.
+    static constexpr std::int32_t TankCapacity = 800;
+
     explicit TForm1(vcl::TComponent* owner);
 
     // Event handlers, bound by the layout.
@@ -54,6 +57,9 @@ class TForm1 : public vcl::TForm {
     bool ValveClose() const { return FValveClose; }
 
   private:
+    // A drawing distance given at 96 DPI, in pixels at the DPI the window is scaled to.
+    std::int32_t Scaled(std::int32_t pixels) const;
+
     std::int32_t FMinValue = 0;
     std::int32_t FMaxValue = 0;
     std::int32_t FCurrentValue = 0;

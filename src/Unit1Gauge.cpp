@@ -12,6 +12,18 @@ namespace {
 // pi / 180 as a double: degrees to radians.
 constexpr double DegToRad = 0.017453292519943295;
 
+// The scale runs clockwise from the upper left through 300 degrees to the lower left.
+constexpr float StartAngle = -150.0f;
+constexpr float SweepAngle = 300.0f;
+
+// Distances in pixels at 96 DPI; they grow with the window's density as the fonts do.
+constexpr std::int32_t RimMargin = 20; // between the circle and the area's smaller side
+constexpr std::int32_t LongTick = 15;  // on every multiple of ten
+constexpr std::int32_t ShortTick = 5;
+constexpr std::int32_t LabelGap = 10;    // from the circle out to a label's centre
+constexpr std::int32_t ReadoutRise = 30; // read-out top above the circle's bottom
+constexpr std::int32_t TitleRise = 35;   // title top above the circle's top
+
 // Centre coordinate plus a rounded offset, formed in 64 bits so only the final narrowing
 // can fail.
 std::int32_t Offset(std::int32_t centre, double offset) {
@@ -38,7 +50,7 @@ void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
     const std::int32_t AreaWidth = ARect.Width();
     const std::int32_t AreaHeight = ARect.Height();
     const std::int32_t SmallerSide = AreaWidth < AreaHeight ? AreaWidth : AreaHeight;
-    const std::int32_t Radius = CheckedSub(SmallerSide / 2, 20);
+    const std::int32_t Radius = CheckedSub(SmallerSide / 2, Scaled(RimMargin));
 
     Canvas.Brush.SetColor(clWhite);
     Canvas.FillRect(ARect);
@@ -47,9 +59,6 @@ void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
     Canvas.Brush.SetStyle(bsClear);
     Canvas.Ellipse(CheckedSub(CenterX, Radius), CheckedSub(CenterY, Radius),
                    CheckedAdd(CenterX, Radius), CheckedAdd(CenterY, Radius));
-
-    constexpr float StartAngle = -150.0f;
-    constexpr float SweepAngle = 300.0f;
 
     // The needle's angle is kept in single precision, which decides the tip's pixel when
     // an offset lies within a hair of a half.
@@ -80,6 +89,9 @@ void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
 
     Canvas.Pen.SetColor(clBlack);
     Canvas.Font.SetSize(8);
+    const std::int32_t LongTickLength = Scaled(LongTick);
+    const std::int32_t ShortTickLength = Scaled(ShortTick);
+    const std::int32_t LabelRadius = CheckedAdd(Radius, Scaled(LabelGap));
 
     // A 64-bit counter, so a scale that ends at the largest 32-bit value still ends the loop.
     const std::int32_t First = FMinValue;
@@ -88,12 +100,13 @@ void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
         const auto i = static_cast<std::int32_t>(Counter);
         // Ticks stay in double precision, so a tick and the needle can differ by a pixel.
         const double TickAngle =
-            -150.0 +
-            CheckedDivide(static_cast<double>(CheckedSub(i, FMinValue)), ScaleSpan) * 300.0;
+            static_cast<double>(StartAngle) +
+            CheckedDivide(static_cast<double>(CheckedSub(i, FMinValue)), ScaleSpan) *
+                static_cast<double>(SweepAngle);
         const double Cos = std::cos(TickAngle * DegToRad);
         const double Sin = std::sin(TickAngle * DegToRad);
         const bool Decade = i % 10 == 0;
-        const std::int32_t TickLength = Decade ? 15 : 5;
+        const std::int32_t TickLength = Decade ? LongTickLength : ShortTickLength;
 
         const std::int32_t Inner = CheckedSub(Radius, TickLength);
         const std::int32_t TickX1 = Offset(CenterX, Inner * Cos);
@@ -106,7 +119,6 @@ void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
         if (Decade) {
             const String ValueText = IntToStr(i);
             Canvas.Brush.SetStyle(bsClear);
-            const std::int32_t LabelRadius = CheckedAdd(Radius, 10);
             const std::int32_t X =
                 CentredOffset(CenterX, LabelRadius * Cos, Canvas.TextWidth(ValueText));
             const std::int32_t Y =
@@ -120,11 +132,11 @@ void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
     Canvas.Font.SetSize(12);
     const String Reading = IntToStr(FCurrentValue);
     Canvas.TextOut(CheckedSub(CenterX, Canvas.TextWidth(Reading) / 2),
-                   CheckedSub(CheckedAdd(CenterY, Radius), 30), Reading);
+                   CheckedSub(CheckedAdd(CenterY, Radius), Scaled(ReadoutRise)), Reading);
 
     Canvas.Font.SetSize(10);
     Canvas.Font.SetColor(clBlack);
     Canvas.Brush.SetStyle(bsClear);
     Canvas.TextOut(CheckedSub(CenterX, Canvas.TextWidth(FTitle) / 2),
-                   CheckedSub(CheckedSub(CenterY, Radius), 35), FTitle);
+                   CheckedSub(CheckedSub(CenterY, Radius), Scaled(TitleRise)), FTitle);
 }

@@ -5,11 +5,27 @@
 
 using namespace vcl;
 
-// One litre per tick in the direction the valves choose, within 0..800. The surface is
+namespace {
+
+constexpr std::int32_t ScaleDivisions = 10;
+constexpr std::int32_t LitresPerDivision = TForm1::TankCapacity / ScaleDivisions;
+
+// Distances in pixels at 96 DPI; they grow with the window's density as the fonts do.
+constexpr std::int32_t SideMargin = 50;  // left and right of the tank
+constexpr std::int32_t EndMargin = 20;   // above and below it
+constexpr std::int32_t TickStart = 5;    // from the tank's right edge
+constexpr std::int32_t TickEnd = 15;     // end of the tick line, not drawn
+constexpr std::int32_t LabelStart = 20;  // from the tank's right edge
+constexpr std::int32_t LabelRise = 7;    // label top above its tick
+constexpr std::int32_t ReadoutRise = 20; // read-out top above the tank
+
+} // namespace
+
+// One litre per tick in the direction the valves choose, within 0..TankCapacity. The surface is
 // repainted on every tick, also when nothing moved, so it always shows the current level.
 void TForm1::Timer2Timer(TObject* /*Sender*/) {
     if (FValveOpen) {
-        if (FTankLevel < 800)
+        if (FTankLevel < TankCapacity)
             FTankLevel = CheckedAdd(FTankLevel, 1);
     } else if (FValveClose) {
         if (FTankLevel > 0)
@@ -49,9 +65,10 @@ void TForm1::PaintBox2Paint(TObject* /*Sender*/) {
     canvas.Brush.SetColor(clWhite);
     canvas.FillRect(PaintBox2->ClientRect());
 
-    // Fixed pixel margins: only the surface follows the monitor's density.
+    const std::int32_t Side = Scaled(SideMargin);
+    const std::int32_t End = Scaled(EndMargin);
     const TRect TankRect =
-        Rect(50, 20, CheckedSub(PaintBox2->Width(), 50), CheckedSub(PaintBox2->Height(), 20));
+        Rect(Side, End, CheckedSub(PaintBox2->Width(), Side), CheckedSub(PaintBox2->Height(), End));
 
     canvas.Pen.SetColor(clBlack);
     canvas.Brush.SetStyle(bsClear);
@@ -60,12 +77,12 @@ void TForm1::PaintBox2Paint(TObject* /*Sender*/) {
     // The paint corrects a level that was stored out of range.
     if (FTankLevel < 0)
         FTankLevel = 0;
-    else if (FTankLevel > 800)
-        FTankLevel = 800;
+    else if (FTankLevel > TankCapacity)
+        FTankLevel = TankCapacity;
 
     // Multiplied before dividing, so the fill top meets tick i exactly at 80 * i litres.
-    const std::int32_t FillHeight =
-        RangeChecked(Round(static_cast<double>(CheckedMul(TankRect.Height(), FTankLevel)) / 800.0));
+    const std::int32_t FillHeight = RangeChecked(
+        Round(static_cast<double>(CheckedMul(TankRect.Height(), FTankLevel)) / TankCapacity));
     const TRect FillRect = Rect(TankRect.Left, CheckedSub(TankRect.Bottom, FillHeight),
                                 TankRect.Right, TankRect.Bottom);
     canvas.Brush.SetColor(clBlue);
@@ -75,17 +92,22 @@ void TForm1::PaintBox2Paint(TObject* /*Sender*/) {
     canvas.Font.SetColor(clBlack);
     canvas.Font.SetSize(10);
     canvas.Brush.SetStyle(bsClear);
-    for (std::int32_t i = 0; i <= 10; ++i) {
+    const std::int32_t TickX1 = CheckedAdd(TankRect.Right, Scaled(TickStart));
+    const std::int32_t TickX2 = CheckedAdd(TankRect.Right, Scaled(TickEnd));
+    const std::int32_t LabelX = CheckedAdd(TankRect.Right, Scaled(LabelStart));
+    const std::int32_t LabelUp = Scaled(LabelRise);
+    for (std::int32_t i = 0; i <= ScaleDivisions; ++i) {
         const std::int32_t TickY = RangeChecked(CheckedSub64(
-            TankRect.Bottom, Round(static_cast<double>(CheckedMul(i, TankRect.Height())) / 10.0)));
-        canvas.MoveTo(CheckedAdd(TankRect.Right, 5), TickY);
-        canvas.LineTo(CheckedAdd(TankRect.Right, 15), TickY);
-        const String TickLabel = IntToStr(CheckedMul(i, 80)) + u" L";
-        canvas.TextOut(CheckedAdd(TankRect.Right, 20), CheckedSub(TickY, 7), TickLabel);
+            TankRect.Bottom,
+            Round(static_cast<double>(CheckedMul(i, TankRect.Height())) / ScaleDivisions)));
+        canvas.MoveTo(TickX1, TickY);
+        canvas.LineTo(TickX2, TickY);
+        const String TickLabel = IntToStr(CheckedMul(i, LitresPerDivision)) + u" L";
+        canvas.TextOut(LabelX, CheckedSub(TickY, LabelUp), TickLabel);
     }
 
     canvas.Font.SetColor(clBlack);
     canvas.Font.SetSize(12);
-    canvas.TextOut(TankRect.Left, CheckedSub(TankRect.Top, 20),
+    canvas.TextOut(TankRect.Left, CheckedSub(TankRect.Top, Scaled(ReadoutRise)),
                    u"Livello del serbatoio: " + IntToStr(FTankLevel) + u" L");
 }

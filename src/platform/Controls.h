@@ -11,11 +11,19 @@
 #include <functional>
 #include <vector>
 
-class QWidget;
-
 namespace vcl {
 
 class TWinControl;
+
+// The toolkit's window behind a windowed control. Each backend derives its own kind of
+// handle from this; the layer above only creates, holds and destroys it.
+class TNativeHandle {
+  public:
+    TNativeHandle() = default;
+    TNativeHandle(const TNativeHandle&) = delete;
+    TNativeHandle& operator=(const TNativeHandle&) = delete;
+    virtual ~TNativeHandle() = default;
+};
 
 class TControl : public TComponent {
   public:
@@ -77,7 +85,7 @@ class TWinControl : public TControl {
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool value) { FTabStop = value; }
 
-    QWidget* Handle() const { return FHandle; }
+    TNativeHandle* Handle() const { return FHandle; }
     bool HandleAllocated() const { return FHandle != nullptr; }
     // Creates the widget of this control and then those of its children.
     void HandleNeeded();
@@ -94,8 +102,8 @@ class TWinControl : public TControl {
     void SetFocus();
 
   protected:
-    // Makes the toolkit widget for this control, a child of parentWidget (null: top level).
-    virtual QWidget* CreateWidget(QWidget* parentWidget) = 0;
+    // Makes the toolkit window for this control, a child of parent (null: top level).
+    virtual TNativeHandle* CreateWidget(TNativeHandle* parent) = 0;
     void BoundsChanged() override;
     void FontChanged() override;
     // What a surface of this control shows is about to be painted afresh; the backend may
@@ -108,7 +116,7 @@ class TWinControl : public TControl {
     std::vector<TControl*> FControls;
     std::int32_t FTabOrder = -1;
     bool FTabStop = false;
-    QWidget* FHandle = nullptr;
+    TNativeHandle* FHandle = nullptr;
 };
 
 class TPanel : public TWinControl {
@@ -116,7 +124,7 @@ class TPanel : public TWinControl {
     explicit TPanel(TComponent* owner);
 
   protected:
-    QWidget* CreateWidget(QWidget* parentWidget) override;
+    TNativeHandle* CreateWidget(TNativeHandle* parent) override;
 };
 
 // What assistive technology is told about a surface: an instrument reads out its name, its
@@ -220,7 +228,7 @@ class TButton : public TWinControl {
     void Click();
 
   protected:
-    QWidget* CreateWidget(QWidget* parentWidget) override;
+    TNativeHandle* CreateWidget(TNativeHandle* parent) override;
 
   private:
     String FCaption;

@@ -81,7 +81,7 @@ class TForm : public TWinControl {
   protected:
     // Creates the components in order, then applies each one's settings and binding.
     void ReadLayout(const TFormLayout& layout);
-    QWidget* CreateWidget(QWidget* parentWidget) override;
+    TNativeHandle* CreateWidget(TNativeHandle* parent) override;
     void BoundsChanged() override;
 
   private:

@@ -129,7 +129,7 @@ TEST_P(InstrumentsTest, AtStartTheDialShowsZeroAndTheTankIsEmpty) {
     const TSurfaceBox dial = Dial();
     // The needle at 0 points to the upper left, at -150 degrees: halfway along it is red.
     const int cx = dial.Left + dial.Width / 2, cy = dial.Top + dial.Height / 2;
-    const int radius = std::min(dial.Width, dial.Height) / 2 - 20;
+    const int radius = std::min(dial.Width, dial.Height) / 2 - S(20);
     const double a = -150.0 * 0.017453292519943295;
     EXPECT_TRUE(IsRed(p.At(cx + static_cast<int>(radius * 0.5 * std::cos(a)),
                            cy + static_cast<int>(radius * 0.5 * std::sin(a)))));
@@ -138,18 +138,24 @@ TEST_P(InstrumentsTest, AtStartTheDialShowsZeroAndTheTankIsEmpty) {
 
     const TSurfaceBox tank = Tank();
     EXPECT_EQ(CountIn(p, tank, IsBlue), 0);
-    const int top = tank.Top + 20, bottom = tank.Top + tank.Height - 20;
-    const int right = tank.Left + tank.Width - 50;
+    // Margins and ticks grow with the density, as the fonts do.
+    const int top = tank.Top + S(20), bottom = tank.Top + tank.Height - S(20);
+    const int left = tank.Left + S(50), right = tank.Left + tank.Width - S(50);
     for (int y = top; y < bottom; ++y) {
-        ASSERT_TRUE(IsBlack(p.At(tank.Left + 50, y))) << "left edge of the tank, row " << y;
+        ASSERT_TRUE(IsBlack(p.At(left, y))) << "left edge of the tank, row " << y;
         ASSERT_TRUE(IsBlack(p.At(right - 1, y))) << "right edge of the tank, row " << y;
     }
-    // The eleven ticks, 10 pixels long, 5 right of the tank.
+    // The eleven ticks, 10 pixels long at 96 DPI, 5 right of the tank.
     for (int i = 0; i <= 10; ++i) {
         const int y = bottom - static_cast<int>(std::nearbyint(i * (bottom - top) / 10.0));
-        EXPECT_EQ(p.Count(right + 5, y, right + 15, y + 1, IsBlack), 10) << "tick " << i;
-        EXPECT_FALSE(IsBlack(p.At(right + 4, y))) << "tick " << i;
+        EXPECT_EQ(p.Count(right + S(5), y, right + S(15), y + 1, IsBlack), S(15) - S(5))
+            << "tick " << i;
+        EXPECT_FALSE(IsBlack(p.At(right + S(5) - 1, y))) << "tick " << i;
     }
+    // The read-out's glyphs end above the tank's top edge: inside the empty tank, just
+    // under that edge, everything is white.
+    EXPECT_EQ(p.Count(left + 1, top + 1, left + S(200), top + S(10), IsWhite),
+              (S(200) - 1) * (S(10) - 1));
 }
 
 TEST_P(InstrumentsTest, RiempiFillsChiudiHoldsSvuotaEmpties) {

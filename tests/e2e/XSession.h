@@ -24,6 +24,9 @@ inline bool IsBlue(std::uint32_t c) {
 inline bool IsBlack(std::uint32_t c) {
     return c == 0x000000;
 }
+inline bool IsWhite(std::uint32_t c) {
+    return c == 0xFFFFFF;
+}
 
 // A 96-DPI layout value at dpi, rounded as the window scales its edges (halves up).
 inline int ScaleFrom96(int value, int dpi) {

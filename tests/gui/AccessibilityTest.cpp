@@ -1,5 +1,6 @@
 // What a screen reader learns of the window through Qt's accessibility interfaces.
 #include "Fixture.h"
+#include "platform/qt/QtWidgets.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -25,7 +26,7 @@ class AccessibilityTest : public TCreatedForm1Fixture {
     }
     std::vector<std::pair<const TPaintBox*, TAccessibleState>> Announced;
     static QAccessibleInterface* Of(TWinControl* control) {
-        return QAccessible::queryAccessibleInterface(control->Handle());
+        return QAccessible::queryAccessibleInterface(vcl::qt::Widget(*control));
     }
     static QAccessibleInterface* Surface(TWinControl* panel) {
         QAccessibleInterface* iface = Of(panel);
@@ -60,7 +61,7 @@ TEST_F(AccessibilityTest, TheDialReadsItsTitleAndValueWithinTheScale) {
     EXPECT_EQ(dial->parent(), Of(Form->Panel1));
     EXPECT_EQ(Of(Form->Panel1)->indexOfChild(dial), 0);
     // Where the paint box is on the screen.
-    const QPoint origin = Form->Panel1->Handle()->mapToGlobal(QPoint(8, 8));
+    const QPoint origin = vcl::qt::Widget(*Form->Panel1)->mapToGlobal(QPoint(8, 8));
     EXPECT_EQ(dial->rect(), QRect(origin, QSize(193, 253)));
 
     Form->ButtonContagiri->Click();

@@ -19,30 +19,6 @@ namespace {
 
 const TColor Green = 0x00FF00;
 
-// A pixel buffer of the test's own with a canvas bound to it.
-class TOwnSurface {
-  public:
-    TCanvas Canvas;
-    TOwnSurface(int width, int height, TColor background)
-        : FPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                  Px(background)),
-          FBuffer{FPixels.data(), width, height, width} {
-        Canvas.Bind(FBuffer, Px(background));
-    }
-    ~TOwnSurface() { Canvas.Unbind(); }
-    TOwnSurface(const TOwnSurface&) = delete;
-    TOwnSurface& operator=(const TOwnSurface&) = delete;
-    // Ends the drawing and returns the pixels.
-    const raster::TPixelBuffer& Pixels() {
-        Canvas.Unbind();
-        return FBuffer;
-    }
-
-  private:
-    std::vector<raster::TPixel> FPixels;
-    raster::TPixelBuffer FBuffer;
-};
-
 struct TBrushCase {
     const char* Label;
     std::function<void(TBrush&)> Steps;
@@ -54,7 +30,7 @@ class BrushRuleTest : public ::testing::TestWithParam<TBrushCase> {};
 
 TEST_P(BrushRuleTest, StateAndWhatARectangleFillsWith) {
     const TBrushCase& c = GetParam();
-    TOwnSurface surface(10, 10, Green);
+    TTestSurface surface(10, 10, Green);
     c.Steps(surface.Canvas.Brush);
     EXPECT_EQ(surface.Canvas.Brush.Color(), c.Color);
     EXPECT_EQ(surface.Canvas.Brush.Style(), c.Style);
@@ -131,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TextOutTest : public ::testing::Test {
   protected:
-    TOwnSurface Surface{80, 40, Green};
+    TTestSurface Surface{80, 40, Green};
     const int X = 10;
     const int Y = 7;
     TPoint Extent;
@@ -194,7 +170,7 @@ class SystemColourTest : public ::testing::Test {
 };
 
 TEST_F(SystemColourTest, ResolvedWhenDrawingNotWhenAssigned) {
-    TOwnSurface surface(60, 30, clWhite);
+    TTestSurface surface(60, 30, clWhite);
     surface.Canvas.Brush.SetColor(clBtnFace);
     surface.Canvas.Font.SetSize(16);
     ASSERT_EQ(surface.Canvas.Font.Color(), clWindowText);

@@ -3,10 +3,12 @@
 #include "Pixels.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,47 +21,33 @@ const raster::TPixel White = Px(clWhite);
 const raster::TPixel Black = Px(clBlack);
 const raster::TPixel Red = Px(clRed);
 
-// A pixel buffer of its own, for references and for sizes the layout never gives.
-struct TSurface {
-    std::vector<raster::TPixel> Pixels;
-    raster::TPixelBuffer Buffer;
-    TSurface(int width, int height, raster::TPixel fill)
-        : Pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill),
-          Buffer{Pixels.data(), width, height, width} {}
-};
-
 // What a dial that fails after its circle shows: a white area with the black outline of
 // the circle box, and nothing else.
-TSurface CircleOnly(int width, int height, TRect box) {
-    TSurface surface(width, height, Px(clBtnFace));
-    TCanvas canvas;
-    canvas.Bind(surface.Buffer, Px(clBtnFace));
-    canvas.Brush.SetColor(clWhite);
-    canvas.FillRect(Rect(0, 0, width, height));
-    canvas.Pen.SetColor(clBlack);
-    canvas.Brush.SetStyle(bsClear);
-    canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom);
-    canvas.Unbind();
-    return surface;
-}
+class TCircleOnly : public TTestSurface {
+  public:
+    const raster::TPixelBuffer& Buffer;
+    TCircleOnly(int width, int height, TRect box)
+        : TTestSurface(width, height, clBtnFace), Buffer(Draw(width, height, box)) {}
+
+  private:
+    const raster::TPixelBuffer& Draw(int width, int height, TRect box) {
+        Canvas.Brush.SetColor(clWhite);
+        Canvas.FillRect(Rect(0, 0, width, height));
+        Canvas.Pen.SetColor(clBlack);
+        Canvas.Brush.SetStyle(bsClear);
+        Canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+        return Pixels();
+    }
+};
 
 bool SamePixels(const raster::TPixelBuffer& a, const raster::TPixelBuffer& b) {
     if (a.Width != b.Width || a.Height != b.Height)
         return false;
-    for (int y = 0; y < a.Height; ++y) {
-        for (int x = 0; x < a.Width; ++x) {
-            if (a.At(x, y) != b.At(x, y))
-                return false;
-        }
-    }
-    return true;
+    const std::vector<bool> differ = Differences(a, b);
+    return std::none_of(differ.begin(), differ.end(), [](bool d) { return d; });
 }
 
 using TInk = std::function<bool(int x, int y)>;
-
-bool Inside(const TRect& r, int x, int y) {
-    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-}
 
 // Text drawn with its cell at cell: ink inside the cell, none in the one-pixel ring around it
 // except where the cells of other texts overlap that ring.
@@ -139,12 +127,8 @@ class GaugeDrawingTest : public TForm1Fixture {
     // The last painted dial is written out when a test fails, or always with
     // VELOMETRA_SAVE_PNG set, to look at.
     void TearDown() override {
-        if (Form != nullptr && (HasFailure() || std::getenv("VELOMETRA_SAVE_PNG") != nullptr)) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-            std::replace(name.begin(), name.end(), '/', '_');
-            SavePng(Form->PaintBox1->Surface(), "/tmp/gauge_" + name + ".png");
-        }
+        if (Form != nullptr && (HasFailure() || std::getenv("VELOMETRA_SAVE_PNG") != nullptr))
+            SavePng(Form->PaintBox1->Surface(), CurrentTestName());
         TForm1Fixture::TearDown();
     }
 };
@@ -158,7 +142,7 @@ class LayoutDialTest : public GaugeDrawingTest {
         ASSERT_EQ(Form->PaintBox1->Width(), 193);
         ASSERT_EQ(Form->PaintBox1->Height(), 253);
     }
-    TSurface Circle() const { return CircleOnly(193, 253, Rect(20, 50, 172, 202)); }
+    TCircleOnly Circle() const { return TCircleOnly(193, 253, Rect(20, 50, 172, 202)); }
 };
 
 TEST_F(LayoutDialTest, CircleFillsItsBoxOnAWhiteArea) {
@@ -167,7 +151,7 @@ TEST_F(LayoutDialTest, CircleFillsItsBoxOnAWhiteArea) {
     const raster::TPixelBuffer& s = Paint();
     // The whole area is white first; the panel's colour is left only in the title's smoothing.
     EXPECT_EQ(CountColor(s, Px(clBtnFace), 0, 40, 193, 253), 0);
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     // The outline touches columns 20 and 171 and rows 50 and 201, and goes no further.
     EXPECT_GT(CountColor(s, Black, 20, 50, 21, 202), 0);
     EXPECT_GT(CountColor(s, Black, 171, 50, 172, 202), 0);
@@ -191,6 +175,10 @@ struct TNeedleCase {
     TPoint Tip, Base1, Base2;
     TPoint Beyond; // one pixel past the tip along the needle
 };
+
+void PrintTo(const TNeedleCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class NeedleTest : public LayoutDialTest, public ::testing::WithParamInterface<TNeedleCase> {};
 
@@ -223,6 +211,10 @@ struct TTickCase {
     TPoint LabelPoint;
 };
 
+void PrintTo(const TTickCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
 class TickTest : public LayoutDialTest, public ::testing::WithParamInterface<TTickCase> {};
 
 TEST_P(TickTest, TickRunsFromItsInnerEndToTheCircleAndTheLabelSitsOutside) {
@@ -230,7 +222,7 @@ TEST_P(TickTest, TickRunsFromItsInnerEndToTheCircleAndTheLabelSitsOutside) {
     // The needle at -45 degrees stays clear of every tick in the table.
     SetScale(0, 100, 35);
     const raster::TPixelBuffer& s = Paint();
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     EXPECT_EQ(s.At(c.Inner.X, c.Inner.Y), Black) << "inner end";
     // The line stops short of its outer end, which shows whatever the circle put there.
     EXPECT_EQ(s.At(c.Outer.X, c.Outer.Y), circle.Buffer.At(c.Outer.X, c.Outer.Y)) << "outer end";
@@ -260,12 +252,13 @@ TEST_F(LayoutDialTest, LongAndShortTicksAlongTheTop) {
     // Tick 1 is short: nothing of it between its inner end and where a long one would start.
     EXPECT_EQ(s.At(36, 87), Black);
     EXPECT_EQ(s.At(38, 88), White);
+    EXPECT_EQ(s.At(38, 89), White) << "on the path of a long tick 1";
 }
 
 TEST_F(LayoutDialTest, ReadOutAndTitleAreCentredOverTheirTops) {
     SetScale(0, 100, 35);
     const raster::TPixelBuffer& s = Paint();
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     // The scale wrote labels, so the read-out has no box behind it.
     const TRect reading = TopCentredCell(12, u"35", 96, 172);
     ExpectTextCell(s, reading, GlyphShade(s, circle.Buffer));
@@ -278,56 +271,209 @@ TEST_F(LayoutDialTest, ReadOutAndTitleAreCentredOverTheirTops) {
         << "the title is black";
 }
 
-TEST_F(GaugeDrawingTest, At144DpiTheDialFollowsTheLargerSurface) {
-    Create(144);
-    ASSERT_EQ(Form->PaintBox1->Width(), 290);
-    ASSERT_EQ(Form->PaintBox1->Height(), 380);
-    const TPoint centre = Point(290 / 2, 380 / 2);
-    const int radius = 290 / 2 - 20;
-    const int needleWidth = radius / 16;
-    SetScale(0, 100, 45); // the needle at -15 degrees
-    const raster::TPixelBuffer& s = Paint();
-    const TRect box =
-        Rect(centre.X - radius, centre.Y - radius, centre.X + radius, centre.Y + radius);
-    const TSurface circle = CircleOnly(290, 380, box);
+// The dial's distances grow with the window's density as its fonts do; at 96 DPI they are
+// the design's own pixels.
+struct TTickPoints {
+    std::int32_t I;
+    TPoint Inner, Outer, LabelPoint; // label point: the centre of a long tick's label
+};
 
-    // The circle's outline reaches the box's left and right columns on the middle rows.
-    EXPECT_GT(CountColor(s, Black, box.Left, centre.Y - 5, box.Left + 1, centre.Y + 5), 0);
-    EXPECT_EQ(CountColor(s, Black, 0, centre.Y - 5, box.Left, centre.Y + 5), 0);
-    EXPECT_GT(CountColor(s, Black, box.Right - 1, centre.Y + 5, box.Right, centre.Y + 30), 0);
-    EXPECT_EQ(CountColor(s, Black, box.Right, centre.Y + 5, 290, centre.Y + 30), 0);
+struct TDensityCase {
+    const char* Label;
+    int Dpi;
+    TPoint Size, Centre;
+    std::int32_t Radius;
+    TRect CircleBox;
+    TPoint Tip, Base1, Base2; // at value 0
+    std::array<TTickPoints, 6> Ticks;
+    TPoint LongTickOne; // where tick 1 would start if it were long: white
+    std::int32_t ReadoutTop, TitleTop;
+};
 
-    EXPECT_EQ(PixelAt(s, centre.X + RoundedOffset(radius, -15, false),
-                      centre.Y + RoundedOffset(radius, -15, true)),
-              Red)
-        << "tip";
-    for (const double deg : {-105.0, 75.0}) {
-        const TPoint p = OnRay(centre, needleWidth, deg);
-        EXPECT_EQ(s.At(p.X, p.Y), Red) << "base corner at " << deg;
+void PrintTo(const TDensityCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+// clang-format off
+const TDensityCase kDensities[] = {
+    {"At96", 96, {193, 253}, {96, 126}, 76, Rect(20, 50, 172, 202),
+     {30, 88}, {94, 129}, {98, 123},
+     {{{0, {43, 96}, {30, 88}, {22, 83}}, {1, {36, 87}, {32, 85}, {}},
+       {20, {96, 65}, {96, 50}, {96, 40}}, {50, {157, 126}, {172, 126}, {182, 126}},
+       {80, {96, 187}, {96, 202}, {96, 212}}, {100, {43, 156}, {30, 164}, {22, 169}}}},
+     {45, 93}, 172, 15},
+    {"At120", 120, {241, 316}, {120, 158}, 95, Rect(25, 63, 215, 253),
+     {38, 110}, {117, 162}, {123, 154},
+     {{{0, {54, 120}, {38, 111}, {26, 104}}, {1, {45, 110}, {40, 106}, {}},
+       {20, {120, 82}, {120, 63}, {120, 50}}, {50, {196, 158}, {215, 158}, {228, 158}},
+       {80, {120, 234}, {120, 253}, {120, 266}}, {100, {54, 196}, {38, 205}, {26, 212}}}},
+     {56, 117}, 215, 19},
+    {"At144", 144, {290, 380}, {145, 190}, 115, Rect(30, 75, 260, 305),
+     {45, 132}, {141, 196}, {149, 184},
+     {{{0, {65, 144}, {45, 133}, {32, 125}}, {1, {55, 132}, {49, 127}, {}},
+       {20, {145, 98}, {145, 75}, {145, 60}}, {50, {237, 190}, {260, 190}, {275, 190}},
+       {80, {145, 282}, {145, 305}, {145, 320}}, {100, {65, 236}, {45, 247}, {32, 255}}}},
+     {68, 140}, 260, 22},
+    {"At192", 192, {386, 506}, {193, 253}, 153, Rect(40, 100, 346, 406),
+     {60, 176}, {188, 261}, {198, 245},
+     {{{0, {86, 192}, {60, 177}, {43, 167}}, {1, {73, 175}, {65, 170}, {}},
+       {20, {193, 130}, {193, 100}, {193, 80}}, {50, {316, 253}, {346, 253}, {366, 253}},
+       {80, {193, 376}, {193, 406}, {193, 426}}, {100, {86, 314}, {60, 329}, {43, 339}}}},
+     {90, 186}, 346, 30},
+};
+// clang-format on
+
+class DensityTest : public GaugeDrawingTest, public ::testing::WithParamInterface<TDensityCase> {
+  protected:
+    // The pixels a text's glyphs touch when drawn with its cell at at: drawn over white in
+    // two colours that differ in every channel, any ink at all changes the pixel.
+    void AddInk(std::vector<bool>& mask, std::int32_t points, const String& text, TPoint at) const {
+        const TDensityCase& c = GetParam();
+        const auto draw = [&](TColor color, TTestSurface& own) -> const raster::TPixelBuffer& {
+            own.Canvas.Brush.SetColor(clWhite);
+            own.Canvas.FillRect(Rect(0, 0, c.Size.X, c.Size.Y));
+            own.Canvas.Font.Assign(Form->PaintBox1->Font());
+            own.Canvas.Font.SetSize(points);
+            own.Canvas.Font.SetColor(color);
+            own.Canvas.Brush.SetStyle(bsClear);
+            own.Canvas.TextOut(at.X, at.Y, text);
+            return own.Pixels();
+        };
+        TTestSurface green(c.Size.X, c.Size.Y, clWhite);
+        TTestSurface magenta(c.Size.X, c.Size.Y, clWhite);
+        const std::vector<bool> ink = Differences(draw(kGreen, green), draw(kMagenta, magenta));
+        for (std::size_t i = 0; i < ink.size(); ++i)
+            mask[i] = mask[i] || ink[i];
+    }
+    // Compares two masks pixel by pixel, naming the first few that differ.
+    static void ExpectSameInk(const std::vector<bool>& got, const std::vector<bool>& want,
+                              int width, const char* what) {
+        int misses = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (got[i] != want[i] && ++misses <= 5)
+                ADD_FAILURE() << what << ": pixel (" << i % width << ", " << i / width << ") "
+                              << (got[i] ? "inked, the reference is not" : "not inked");
+        }
+        EXPECT_EQ(misses, 0) << what;
+        EXPECT_GT(std::count(want.begin(), want.end(), true), 20) << what << ": no ink to compare";
     }
 
-    // At this density the title comes down to the top label's cell, and the read-out to the
-    // bottom one's: each may ink the other's ring.
-    const TRect title =
-        TopCentredCell(10, u"Simulazione Contagiri", centre.X, centre.Y - radius - 35);
-    const TRect reading = TopCentredCell(12, u"45", centre.X, centre.Y + radius - 30);
-    const TRect top = CentredCell(8, u"20", OnRay(centre, radius + 10, -90));
-    const TRect bottom = CentredCell(8, u"80", OnRay(centre, radius + 10, 90));
-    for (const int i : {20, 25, 50, 65, 80, 97}) {
-        SCOPED_TRACE("tick " + std::to_string(i));
-        const double deg = -150.0 + i * 3.0;
-        const int length = i % 10 == 0 ? 15 : 5;
-        const TPoint inner = OnRay(centre, radius - length, deg);
-        const TPoint outer = OnRay(centre, radius, deg);
-        EXPECT_EQ(s.At(inner.X, inner.Y), Black) << "inner end";
-        EXPECT_EQ(s.At(outer.X, outer.Y), circle.Buffer.At(outer.X, outer.Y)) << "outer end";
-        if (length == 15) {
-            const TRect cell = CentredCell(8, IntToStr(i), OnRay(centre, radius + 10, deg));
-            ExpectTextCell(s, cell, GlyphShade(s, circle.Buffer), {title, reading});
+    static constexpr TColor kGreen = 0x00FF00;
+    static constexpr TColor kMagenta = 0xFF00FF;
+};
+
+TEST_P(DensityTest, NeedleCircleAndScaleSitWhereTheScaledDistancesPutThem) {
+    const TDensityCase& c = GetParam();
+    Create(c.Dpi);
+    ASSERT_EQ(Form->PaintBox1->Width(), c.Size.X);
+    ASSERT_EQ(Form->PaintBox1->Height(), c.Size.Y);
+
+    SetScale(0, 100, 0);
+    const raster::TPixelBuffer& s = Paint();
+    const TRect& box = c.CircleBox;
+    // The outline reaches the box's left and right columns on the middle rows, and nothing
+    // lies in the gap before the labels start.
+    EXPECT_GT(CountColor(s, Black, box.Left, c.Centre.Y - 5, box.Left + 1, c.Centre.Y + 5), 0);
+    EXPECT_EQ(CountColor(s, Black, box.Left - 3, c.Centre.Y - 5, box.Left, c.Centre.Y + 5), 0);
+    EXPECT_GT(CountColor(s, Black, box.Right - 1, c.Centre.Y + 5, box.Right, c.Centre.Y + 30), 0);
+    EXPECT_EQ(CountColor(s, Black, box.Right, c.Centre.Y - 30, box.Right + 3, c.Centre.Y + 30), 0);
+    EXPECT_EQ(s.At(c.Tip.X, c.Tip.Y), Red) << "tip";
+    EXPECT_NE(s.At(c.Tip.X - 1, c.Tip.Y - 1), Red) << "past the tip";
+    EXPECT_EQ(s.At(c.Base1.X, c.Base1.Y), Red) << "base corner 1";
+    EXPECT_EQ(s.At(c.Base2.X, c.Base2.Y), Red) << "base corner 2";
+    EXPECT_EQ(s.At(c.Centre.X, c.Centre.Y), Red) << "the base lies across the centre";
+
+    // The needle at -45 degrees stays clear of every tick and text checked below.
+    SetScale(0, 100, 35);
+    const std::vector<raster::TPixel> green = [&] {
+        const TWindowTextColor windowText(kGreen);
+        return Copy(Paint());
+    }();
+    const TCircleOnly circle(c.Size.X, c.Size.Y, box);
+    const TWindowTextColor windowText(kMagenta);
+    const raster::TPixelBuffer& m = Paint();
+    for (const TTickPoints& t : c.Ticks) {
+        SCOPED_TRACE("tick " + std::to_string(t.I));
+        EXPECT_EQ(m.At(t.Inner.X, t.Inner.Y), Black) << "inner end";
+        EXPECT_EQ(m.At(t.Outer.X, t.Outer.Y), circle.Buffer.At(t.Outer.X, t.Outer.Y))
+            << "outer end";
+    }
+    EXPECT_EQ(m.At(c.LongTickOne.X, c.LongTickOne.Y), White) << "tick 1 is short";
+
+    // The labels and the read-out are in the window's text colour: exactly their glyphs change
+    // with it, each at the place its cell was computed for.
+    std::vector<bool> want(green.size(), false);
+    for (const TTickPoints& t : c.Ticks) {
+        if (t.I % 10 != 0)
+            continue;
+        const String text = IntToStr(t.I);
+        const TPoint e = Extent(8, text);
+        AddInk(want, 8, text, Point(t.LabelPoint.X - e.X / 2, t.LabelPoint.Y - e.Y / 2));
+    }
+    AddInk(want, 12, u"35", Point(c.Centre.X - Extent(12, u"35").X / 2, c.ReadoutTop));
+    const raster::TPixelBuffer greenBuffer{const_cast<raster::TPixel*>(green.data()), c.Size.X,
+                                           c.Size.Y, c.Size.X};
+    // Labels for 10, 30, ... are not in the table: leave their neighbourhoods out.
+    std::vector<bool> got = Differences(greenBuffer, m);
+    for (int y = 0; y < c.Size.Y; ++y) {
+        for (int x = 0; x < c.Size.X; ++x) {
+            const double d = std::hypot(x - c.Centre.X, y - c.Centre.Y);
+            const double deg = std::atan2(y - c.Centre.Y, x - c.Centre.X) * 180.0 / M_PI;
+            const bool listed = std::fabs(deg + 150) < 12 || std::fabs(deg + 90) < 12 ||
+                                std::fabs(deg) < 12 || std::fabs(deg - 90) < 12 ||
+                                std::fabs(deg - 150) < 12;
+            if (d > c.Radius && !listed) {
+                const std::size_t i = static_cast<std::size_t>(y) * c.Size.X + x;
+                got[i] = false;
+                want[i] = false;
+            }
         }
     }
-    ExpectTextCell(s, title, GlyphShade(s, circle.Buffer), {top});
-    ExpectTextCell(s, reading, GlyphShade(s, circle.Buffer), {bottom});
+    ExpectSameInk(got, want, c.Size.X, "labels and read-out");
+
+    // The title is black whatever the window's text colour, centred with its top at TitleTop.
+    const std::vector<raster::TPixel> titled = Copy(m);
+    Form->SetTitle(u"");
+    const raster::TPixelBuffer& untitled = Paint();
+    const raster::TPixelBuffer titledBuffer{const_cast<raster::TPixel*>(titled.data()), c.Size.X,
+                                            c.Size.Y, c.Size.X};
+    std::vector<bool> title(titled.size(), false);
+    const String text = u"Simulazione Contagiri";
+    AddInk(title, 10, text, Point(c.Centre.X - Extent(10, text).X / 2, c.TitleTop));
+    ExpectSameInk(Differences(titledBuffer, untitled), title, c.Size.X, "title");
+    TTestSurface black(c.Size.X, c.Size.Y, clWhite);
+    black.Canvas.Font.Assign(Form->PaintBox1->Font());
+    black.Canvas.Font.SetSize(10);
+    black.Canvas.Font.SetColor(clBlack);
+    black.Canvas.Brush.SetStyle(bsClear);
+    black.Canvas.TextOut(c.Centre.X - Extent(10, text).X / 2, c.TitleTop, text);
+    const raster::TPixelBuffer& reference = black.Pixels();
+    int notBlack = 0;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const int x = static_cast<int>(i % c.Size.X), y = static_cast<int>(i / c.Size.X);
+        notBlack += title[i] && titledBuffer.At(x, y) != reference.At(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(notBlack, 0) << "title pixels that differ from black text over white";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dial, DensityTest, ::testing::ValuesIn(kDensities),
+                         [](const auto& row) { return std::string(row.param.Label); });
+
+TEST_F(GaugeDrawingTest, ADpiChangeWhileRunningScalesTheNextPaint) {
+    Create(96);
+    SetScale(0, 100, 0);
+    Paint();
+    Form->ScaleForPPI(144);
+    ASSERT_EQ(Form->PaintBox1->Width(), 290);
+    const raster::TPixelBuffer& s = Paint();
+    // Radius 115 from the scaled margin, not 125 from the design's 20 pixels.
+    EXPECT_GT(CountColor(s, Black, 30, 185, 31, 195), 0);
+    EXPECT_EQ(CountColor(s, Black, 0, 185, 30, 195), 0);
+    EXPECT_EQ(s.At(45, 132), Red) << "tip";
+    EXPECT_EQ(s.At(141, 196), Red);
+    EXPECT_EQ(s.At(149, 184), Red);
+    // The long tick 0 runs 23 pixels in, from (65, 144).
+    EXPECT_EQ(s.At(65, 144), Black);
 }
 
 // Sizes the layout never gives, on a surface of the test's own.
@@ -367,7 +513,7 @@ TEST_F(OddSizeTest, AWideSurfaceIsSizedFromItsHeight) {
     // Tick 50 ends at the circle on the middle row; its label is centred 10 pixels out.
     for (int x = 265; x < 280; ++x)
         EXPECT_EQ(s.At(x, 100), Black) << "x " << x;
-    const TSurface circle = CircleOnly(400, 200, Rect(120, 20, 280, 180));
+    const TCircleOnly circle(400, 200, Rect(120, 20, 280, 180));
     ExpectTextCell(s, CentredCell(8, u"50", Point(290, 100)), GlyphShade(s, circle.Buffer));
 }
 
@@ -387,15 +533,13 @@ TEST_F(OddSizeTest, ARadiusOfZeroOrLessIsUsedAsComputed) {
 
 TEST_F(LayoutDialTest, WidthWrapsAndTheCentreTruncatesTowardZero) {
     // Left + Right = -1 gives the centre column 0, and the width wraps round to -21.
-    TSurface surface(63, 63, Px(clBtnFace));
-    TCanvas canvas;
-    canvas.Bind(surface.Buffer, Px(clBtnFace));
-    EXPECT_NO_THROW(Form->DrawGauge(canvas, Rect(INT_MIN + 10, 0, INT_MAX - 10, 63)));
-    canvas.Unbind();
+    TTestSurface own(63, 63, clBtnFace);
+    EXPECT_NO_THROW(Form->DrawGauge(own.Canvas, Rect(INT_MIN + 10, 0, INT_MAX - 10, 63)));
+    const raster::TPixelBuffer& surface = own.Pixels();
     // Radius -21 div 2 - 20 = -30 at (0, 31): the swapped box (30, 61, -30, 1) shows the
     // circle's right half, which reaches column 29.
-    EXPECT_GT(CountColor(surface.Buffer, Black, 29, 26, 30, 37), 0);
-    EXPECT_EQ(CountColor(surface.Buffer, White, 40, 0, 63, 25), 23 * 25) << "white first";
+    EXPECT_GT(CountColor(surface, Black, 29, 26, 30, 37), 0);
+    EXPECT_EQ(CountColor(surface, White, 40, 0, 63, 25), 23 * 25) << "white first";
 }
 
 TEST_F(LayoutDialTest, ARangeWithoutMultiplesOfTenHasShortTicksNoLabelsAndARedReadOut) {
@@ -422,7 +566,7 @@ TEST_F(LayoutDialTest, ARangeWithoutMultiplesOfTenHasShortTicksNoLabelsAndARedRe
         }
     }
     // No labels: outside the circle there is only the title.
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     const TRect title = TopCentredCell(10, u"Simulazione Contagiri", 96, 15);
     for (int y = 0; y < 253; ++y) {
         for (int x = 0; x < 193; ++x) {
@@ -447,7 +591,7 @@ TEST_F(LayoutDialTest, MaximumBelowMinimumDrawsNoScale) {
     SetScale(100, 0, 50);
     const raster::TPixelBuffer& s = Paint();
     EXPECT_EQ(s.At(172, 126), Red) << "needle tip";
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     const TRect reading = TopCentredCell(12, u"50", 96, 172);
     const TRect title = TopCentredCell(10, u"Simulazione Contagiri", 96, 15);
     int differences = 0;
@@ -469,7 +613,7 @@ TEST_F(LayoutDialTest, MaximumBelowMinimumDrawsNoScale) {
 TEST_F(LayoutDialTest, NegativeMultiplesOfTenAreLabelledWithTheirSign) {
     SetScale(-20, 0, -20); // -20 at the upper left, -10 on the right, 0 at the lower left
     const raster::TPixelBuffer& s = Paint();
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     ExpectTextCell(s, CentredCell(8, u"-20", Point(22, 83)), GlyphShade(s, circle.Buffer));
     ExpectTextCell(s, CentredCell(8, u"-10", Point(182, 126)), GlyphShade(s, circle.Buffer));
     ExpectTextCell(s, CentredCell(8, u"0", Point(22, 169)), GlyphShade(s, circle.Buffer));
@@ -487,7 +631,7 @@ TEST_F(LayoutDialTest, AScaleEndingAtTheLargestIntegerEnds) {
     SetScale(INT_MAX - 20, INT_MAX, INT_MAX);
     const raster::TPixelBuffer& s = Paint();
     EXPECT_TRUE(Report.Shown.empty());
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     // The last pass drew the short tick of the maximum at 150 degrees, where 100 usually is.
     EXPECT_GT(CountColor(s, Black, 32, 159, 37, 164) -
                   CountColor(circle.Buffer, Black, 32, 159, 37, 164),
@@ -502,6 +646,10 @@ struct TFailureCase {
     std::int32_t Min, Max, Value;
     const char16_t* Text;
 };
+
+void PrintTo(const TFailureCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class FailedPaintTest : public LayoutDialTest,
                         public ::testing::WithParamInterface<TFailureCase> {};
@@ -547,7 +695,7 @@ TEST_F(LayoutDialTest, EachPaintRedrawsFromTheFields) {
     EXPECT_EQ(after.At(35, 81), Red);
     EXPECT_NE(after.At(30, 88), Red);
     const TRect reading = TopCentredCell(12, u"2", 96, 172);
-    const TSurface circle = Circle();
+    const TCircleOnly circle = Circle();
     ExpectTextCell(after, reading, GlyphShade(after, circle.Buffer));
 }
 

@@ -1,5 +1,6 @@
 // The window's layout at the monitor's DPI: edges scaled, not sizes.
 #include "Fixture.h"
+#include "platform/qt/QtWidgets.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -52,13 +53,13 @@ TEST_P(LayoutTest, ClientAreaFontAndEveryControl) {
         // The widget follows the control.
         if (auto* win = dynamic_cast<TWinControl*>(control)) {
             ASSERT_TRUE(win->HandleAllocated());
-            EXPECT_EQ(win->Handle()->geometry(), QRect(b.Left, b.Top, b.Width, b.Height))
+            EXPECT_EQ(vcl::qt::Widget(*win)->geometry(), QRect(b.Left, b.Top, b.Width, b.Height))
                 << Utf8(b.Name);
-            EXPECT_EQ(win->Handle()->font().pixelSize(), -c.FontHeight) << Utf8(b.Name);
+            EXPECT_EQ(vcl::qt::Widget(*win)->font().pixelSize(), -c.FontHeight) << Utf8(b.Name);
         }
     }
     ASSERT_TRUE(form.HandleAllocated());
-    EXPECT_EQ(form.Handle()->size(), QSize(c.ClientWidth, c.ClientHeight));
+    EXPECT_EQ(vcl::qt::Widget(form)->size(), QSize(c.ClientWidth, c.ClientHeight));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +94,7 @@ TEST_F(LayoutTest, DpiChangeRescalesFromTheCurrentDpi) {
     EXPECT_EQ(form.ClientHeight(), MulDiv(445, 144, 120));
     EXPECT_EQ(form.Font().Height(), -18);
     EXPECT_EQ(form.PaintBox2->Font().Height(), -18);
-    EXPECT_EQ(form.Panel1->Handle()->geometry(), QRect(12, 12, 319, 409));
+    EXPECT_EQ(vcl::qt::Widget(*form.Panel1)->geometry(), QRect(12, 12, 319, 409));
 
     // Back on a 96 DPI monitor the 96 layout returns; a monitor below 96 changes nothing.
     form.ScaleForPPI(96);
@@ -117,8 +118,8 @@ TEST_F(LayoutTest, WindowSettings) {
     EXPECT_EQ(form.Button4->Caption(), u"SVUOTA");
     EXPECT_FALSE(form.Panel1->TabStop());
     EXPECT_FALSE(form.Panel2->TabStop());
-    EXPECT_EQ(form.Handle()->windowTitle().toStdU16String(), form.Caption());
-    EXPECT_FALSE(form.Handle()->windowIcon().isNull());
+    EXPECT_EQ(vcl::qt::Widget(form)->windowTitle().toStdU16String(), form.Caption());
+    EXPECT_FALSE(vcl::qt::Widget(form)->windowIcon().isNull());
     EXPECT_EQ(form.PaintBox1->Parent(), form.Panel1);
     EXPECT_EQ(form.PaintBox2->Parent(), form.Panel2);
     EXPECT_EQ(form.ButtonContagiri->Parent(), &form);
@@ -131,7 +132,7 @@ TEST_F(LayoutTest, ResizingMovesAndStretchesNothing) {
         std::vector<QRect> result;
         for (TControl* c : form.Controls()) {
             if (auto* w = dynamic_cast<TWinControl*>(c))
-                result.push_back(w->Handle()->geometry());
+                result.push_back(vcl::qt::Widget(*w)->geometry());
         }
         return result;
     };
@@ -139,16 +140,16 @@ TEST_F(LayoutTest, ResizingMovesAndStretchesNothing) {
     ASSERT_EQ(before.size(), 6u);
     // Larger, smaller than the layout, and maximised: the controls stay where they are.
     const std::function<void()> changes[] = {
-        [&] { form.Handle()->resize(1200, 900); },
-        [&] { form.Handle()->resize(300, 200); },
-        [&] { form.Handle()->showMaximized(); },
+        [&] { vcl::qt::Widget(form)->resize(1200, 900); },
+        [&] { vcl::qt::Widget(form)->resize(300, 200); },
+        [&] { vcl::qt::Widget(form)->showMaximized(); },
     };
     for (const auto& change : changes) {
         change();
         QCoreApplication::processEvents();
         EXPECT_EQ(geometries(), before);
     }
-    EXPECT_TRUE(form.Handle()->isMaximized());
+    EXPECT_TRUE(vcl::qt::Widget(form)->isMaximized());
 }
 
 } // namespace

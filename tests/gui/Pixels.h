@@ -1,14 +1,21 @@
-// Reading painted surfaces back in tests.
+// Reading painted surfaces back in tests, and surfaces of a test's own.
 #pragma once
 
 #include "platform/Graphics.h"
 #include "platform/raster/Raster.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -19,6 +26,10 @@ inline raster::TPixel Px(vcl::TColor color) {
 
 inline raster::TPixel PixelAt(const raster::TPixelBuffer& surface, int x, int y) {
     return surface.At(x, y);
+}
+
+inline bool Inside(const vcl::TRect& r, int x, int y) {
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
 // How many pixels of colour lie in columns left .. right - 1 and rows top .. bottom - 1.
@@ -36,13 +47,108 @@ inline int CountColor(const raster::TPixelBuffer& surface, raster::TPixel color)
     return CountColor(surface, color, 0, 0, surface.Width, surface.Height);
 }
 
+// A copy of a surface's pixels, row by row, to compare with a later paint.
+inline std::vector<raster::TPixel> Copy(const raster::TPixelBuffer& surface) {
+    std::vector<raster::TPixel> pixels;
+    pixels.reserve(static_cast<std::size_t>(surface.Width) * surface.Height);
+    for (int y = 0; y < surface.Height; ++y)
+        for (int x = 0; x < surface.Width; ++x)
+            pixels.push_back(surface.At(x, y));
+    return pixels;
+}
+
+// A pixel buffer of the test's own with a canvas bound to it, for references and for sizes
+// the layout never gives. The canvas stays bound until Pixels() ends the drawing.
+class TTestSurface {
+  public:
+    vcl::TCanvas Canvas;
+    TTestSurface(int width, int height, vcl::TColor background)
+        : FPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                  Px(background)),
+          FBuffer{FPixels.data(), width, height, width} {
+        Canvas.Bind(FBuffer, Px(background));
+    }
+    ~TTestSurface() { Canvas.Unbind(); }
+    TTestSurface(const TTestSurface&) = delete;
+    TTestSurface& operator=(const TTestSurface&) = delete;
+    // Ends the drawing and returns the pixels.
+    const raster::TPixelBuffer& Pixels() {
+        Canvas.Unbind();
+        return FBuffer;
+    }
+
+  private:
+    std::vector<raster::TPixel> FPixels;
+    raster::TPixelBuffer FBuffer;
+};
+
+// Which pixels differ between two pictures of the same size, row by row.
+inline std::vector<bool> Differences(const raster::TPixelBuffer& a, const raster::TPixelBuffer& b) {
+    std::vector<bool> mask(static_cast<std::size_t>(a.Width) * a.Height, false);
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x)
+            mask[static_cast<std::size_t>(y) * a.Width + x] = a.At(x, y) != b.At(x, y);
+    return mask;
+}
+
+// Where test pictures go: the build tree's test-artifacts folder, or VELOMETRA_ARTIFACTS.
+inline std::filesystem::path ArtifactFolder() {
+    const char* dir = std::getenv("VELOMETRA_ARTIFACTS");
+    return dir != nullptr ? std::filesystem::path(dir)
+                          : std::filesystem::path(VELOMETRA_TEST_ARTIFACTS);
+}
+
 // Writes the surface as a PNG, for a failing test's artefacts.
-inline bool SavePng(const raster::TPixelBuffer& surface, const std::string& path) {
+inline bool SavePng(const raster::TPixelBuffer& surface, const std::string& name) {
     if (surface.Pixels == nullptr)
         return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(ArtifactFolder(), ignored);
     const QImage image(reinterpret_cast<const uchar*>(surface.Pixels), surface.Width,
                        surface.Height, surface.Stride * 4, QImage::Format_RGB32);
-    return image.save(QString::fromStdString(path));
+    return image.save(QString::fromStdString((ArtifactFolder() / (name + ".png")).string()));
 }
+
+// The current test's name, usable as a file name.
+inline std::string CurrentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+} // namespace testing_support
+
+namespace testing_support {
+
+// While it lives, the system reports another window-text colour; every other system colour
+// keeps the value it had.
+class TWindowTextColor {
+  public:
+    explicit TWindowTextColor(vcl::TColor color) {
+        for (int i = 0; i < static_cast<int>(Saved().size()); ++i)
+            Saved()[static_cast<std::size_t>(i)] = vcl::ColorToRGB(vcl::clSystemColor | i);
+        Override() = color;
+        vcl::SetSystemColorLookup(&Lookup);
+    }
+    ~TWindowTextColor() { Override() = Saved()[WindowTextIndex]; }
+    TWindowTextColor(const TWindowTextColor&) = delete;
+    TWindowTextColor& operator=(const TWindowTextColor&) = delete;
+
+  private:
+    static constexpr std::size_t WindowTextIndex = vcl::clWindowText & 0xFF;
+    static std::array<vcl::TColor, 256>& Saved() {
+        static std::array<vcl::TColor, 256> saved{};
+        return saved;
+    }
+    static vcl::TColor& Override() {
+        static vcl::TColor color = vcl::clBlack;
+        return color;
+    }
+    static vcl::TColor Lookup(int index) {
+        const auto i = static_cast<std::size_t>(index & 0xFF);
+        return i == WindowTextIndex ? Override() : Saved()[i];
+    }
+};
 
 } // namespace testing_support

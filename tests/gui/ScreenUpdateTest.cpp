@@ -2,6 +2,7 @@
 // exposed window is put up complete.
 #include "Fixture.h"
 #include "Pixels.h"
+#include "platform/qt/QtWidgets.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -72,7 +73,7 @@ class ScreenUpdateTest : public TForm1Fixture {
     }
     // The paint box's pixels as the window system has them now.
     static QImage OnScreen(const TPaintBox& box) {
-        QWidget* panel = box.Parent()->Handle();
+        QWidget* panel = vcl::qt::Widget(*box.Parent());
         const QPoint at = panel->mapTo(panel->window(), QPoint(box.Left(), box.Top()));
         return QGuiApplication::primaryScreen()
             ->grabWindow(panel->window()->winId(), at.x(), at.y(), box.Width(), box.Height())
@@ -135,8 +136,8 @@ class UnchangedPaintTest : public ScreenUpdateTest,
 
 TEST_P(UnchangedPaintTest, RunsThePaintButPutsNothingOnScreen) {
     Create(96);
-    TPaintSpy gauge(Form->Panel1->Handle());
-    TPaintSpy tank(Form->Panel2->Handle());
+    TPaintSpy gauge(vcl::qt::Widget(*Form->Panel1));
+    TPaintSpy tank(vcl::qt::Widget(*Form->Panel2));
     const int before1 = Paints1, before2 = Paints2;
     GetParam().Request(Timers, *Form);
     Settle();
@@ -195,7 +196,7 @@ TEST_P(StepTest, ANeedleStepPutsUpOnlyTheNeedlesAndTheReadOut) {
     Form->ButtonContagiri->Click();
     Settle();
     const std::vector<raster::TPixel> before = Copy(box.Shown());
-    TPaintSpy spy(Form->Panel1->Handle());
+    TPaintSpy spy(vcl::qt::Widget(*Form->Panel1));
     ASSERT_TRUE(Timers.Fire(*Form->Timer1));
     Settle();
     const QRegion changed = Changed(before, box.Shown());
@@ -231,7 +232,7 @@ TEST_P(StepTest, ATankTickPutsUpOnlyTheFillRowsAndTheReadOut) {
         Settle();
     }
     const std::vector<raster::TPixel> before = Copy(box.Shown());
-    TPaintSpy spy(Form->Panel2->Handle());
+    TPaintSpy spy(vcl::qt::Widget(*Form->Panel2));
     // Ticks until the fill's top moves a row; every tick changes the read-out.
     QRegion changed, painted;
     for (int i = 0;
@@ -287,13 +288,13 @@ TEST_P(ExposeTest, TheWindowIsCompleteAgain) {
         ASSERT_TRUE(Timers.Fire(*Form->Timer2));
         Settle();
     }
-    QWidget* window = Form->Handle();
+    QWidget* window = vcl::qt::Widget(*Form);
     GetParam().Hide(window);
     Settle();
     // A tick while away: its paint is on screen too once the window is back.
     ASSERT_TRUE(Timers.Fire(*Form->Timer1));
-    TPaintSpy gauge(Form->Panel1->Handle());
-    TPaintSpy tank(Form->Panel2->Handle());
+    TPaintSpy gauge(vcl::qt::Widget(*Form->Panel1));
+    TPaintSpy tank(vcl::qt::Widget(*Form->Panel2));
     GetParam().Restore(window);
     Settle();
     for (const auto& [spy, box] :

@@ -1,5 +1,6 @@
 // The window as it opens: starting state, timers, focus and keyboard.
 #include "Fixture.h"
+#include "platform/qt/QtWidgets.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -96,7 +97,7 @@ class KeyboardTest : public TCreatedForm1Fixture {
     void SetUp() override {
         TCreatedForm1Fixture::SetUp();
         Form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Handle()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(vcl::qt::Widget(*Form)));
     }
     QWidget* Focus() const { return QApplication::focusWidget(); }
 };
@@ -104,16 +105,16 @@ class KeyboardTest : public TCreatedForm1Fixture {
 TEST_F(KeyboardTest, TheStartButtonHasTheFocusAndTabCyclesThroughTheFourButtons) {
     const std::vector<TButton*> cycle = {Form->ButtonContagiri, Form->Button2, Form->Button3,
                                          Form->Button4, Form->ButtonContagiri};
-    ASSERT_EQ(Focus(), Form->ButtonContagiri->Handle());
+    ASSERT_EQ(Focus(), vcl::qt::Widget(*Form->ButtonContagiri));
     for (std::size_t i = 1; i < cycle.size(); ++i) {
         QTest::keyClick(Focus(), Qt::Key_Tab);
-        EXPECT_EQ(Focus(), cycle[i]->Handle()) << "after Tab " << i;
+        EXPECT_EQ(Focus(), vcl::qt::Widget(*cycle[i])) << "after Tab " << i;
     }
     for (std::size_t i = cycle.size() - 1; i > 0; --i) {
         QTest::keyClick(Focus(), Qt::Key_Backtab);
-        EXPECT_EQ(Focus(), cycle[i - 1]->Handle()) << "after Shift+Tab from " << i;
+        EXPECT_EQ(Focus(), vcl::qt::Widget(*cycle[i - 1])) << "after Shift+Tab from " << i;
     }
-    EXPECT_FALSE(Form->Panel1->Handle()->hasFocus());
+    EXPECT_FALSE(vcl::qt::Widget(*Form->Panel1)->hasFocus());
 }
 
 TEST_F(KeyboardTest, EnterSpaceAndTheMouseClickTheFocusedButton) {
@@ -128,10 +129,10 @@ TEST_F(KeyboardTest, EnterSpaceAndTheMouseClickTheFocusedButton) {
     };
     bool running = false;
     for (const auto& press : presses) {
-        press.Press(Form->ButtonContagiri->Handle());
+        press.Press(vcl::qt::Widget(*Form->ButtonContagiri));
         running = !running;
         EXPECT_EQ(Form->Timer1->Enabled(), running) << press.Label;
-        EXPECT_EQ(static_cast<QPushButton*>(Form->ButtonContagiri->Handle())->text(),
+        EXPECT_EQ(static_cast<QPushButton*>(vcl::qt::Widget(*Form->ButtonContagiri))->text(),
                   running ? "Stop Simulazione" : "Start Simulazione")
             << press.Label;
     }

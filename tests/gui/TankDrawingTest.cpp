@@ -8,6 +8,7 @@
 #include "Fixture.h"
 #include "Pixels.h"
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string>
@@ -21,22 +22,22 @@ namespace {
 using TTicks = std::array<std::int32_t, 11>;
 
 const TTicks kTicks96 = {233, 212, 190, 169, 148, 127, 105, 84, 63, 41, 20};
-const TTicks kTicks144 = {360, 326, 292, 258, 224, 190, 156, 122, 88, 54, 20};
+const TTicks kTicks120 = {291, 264, 238, 211, 185, 158, 131, 105, 78, 52, 25};
+const TTicks kTicks144 = {350, 318, 286, 254, 222, 190, 158, 126, 94, 62, 30};
+const TTicks kTicks192 = {466, 423, 381, 338, 296, 253, 210, 168, 125, 83, 40};
 
 // What the surface should show, in the terms a reader of the picture would use.
 struct TTankPicture {
-    TRect Outline;      // the box whose 1-pixel frame is black (corners already in order)
-    TRect Blue;         // the blue area, half-open; empty when no fill shows
-    TTicks TickRows;    // rows of the eleven ticks, from 0 L up to 800 L
-    std::int32_t TickX; // first column of each 10-pixel tick
+    TRect Outline;           // the box whose 1-pixel frame is black (corners already in order)
+    TRect Blue;              // the blue area, half-open; empty when no fill shows
+    TTicks TickRows;         // rows of the eleven ticks, from 0 L up to 800 L
+    std::int32_t TickX;      // first column of each tick
+    std::int32_t TickLength; // 10 pixels at 96 DPI
     std::int32_t LabelX;
+    std::int32_t LabelRise; // label top above its tick
     TPoint ReadoutAt;
     std::int32_t ReadoutLevel;
 };
-
-bool Inside(const TRect& r, std::int32_t x, std::int32_t y) {
-    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-}
 
 bool OnFrame(const TRect& r, std::int32_t x, std::int32_t y) {
     return Inside(r, x, y) && (x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1);
@@ -44,7 +45,7 @@ bool OnFrame(const TRect& r, std::int32_t x, std::int32_t y) {
 
 TColor ShapeColor(const TTankPicture& p, std::int32_t x, std::int32_t y) {
     for (std::int32_t row : p.TickRows) {
-        if (y == row && x >= p.TickX && x < p.TickX + 10)
+        if (y == row && x >= p.TickX && x < p.TickX + p.TickLength)
             return clBlack;
     }
     if (Inside(p.Blue, x, y))
@@ -79,6 +80,11 @@ class TankDrawingTest : public TForm1Fixture {
     TForm1* Form = nullptr;
 
     void Create(int dpi) { Form = &CreateForm(dpi); }
+    void TearDown() override {
+        if (Form != nullptr && HasFailure())
+            SavePng(Form->PaintBox2->Surface(), CurrentTestName());
+        TForm1Fixture::TearDown();
+    }
 
     const raster::TPixelBuffer& PaintAt(std::int32_t level) {
         TForm1Access::SetTankLevel(*Form, level);
@@ -112,13 +118,13 @@ class TankDrawingTest : public TForm1Fixture {
         fill(clBlack, o.Right - 1, o.Top, o.Right, o.Bottom);
         fill(clBlue, p.Blue.Left, p.Blue.Top, p.Blue.Right, p.Blue.Bottom);
         for (std::int32_t row : p.TickRows)
-            fill(clBlack, p.TickX, row, p.TickX + 10, row + 1);
+            fill(clBlack, p.TickX, row, p.TickX + p.TickLength, row + 1);
         c.Font.Assign(Form->PaintBox2->Font());
         c.Font.SetColor(clBlack);
         c.Brush.SetStyle(bsClear);
         c.Font.SetSize(10);
         for (int i = 0; i <= 10; ++i)
-            c.TextOut(p.LabelX, p.TickRows[i] - 7, IntToStr(i * 80) + u" L");
+            c.TextOut(p.LabelX, p.TickRows[i] - p.LabelRise, IntToStr(i * 80) + u" L");
         c.Font.SetSize(12);
         c.TextOut(p.ReadoutAt.X, p.ReadoutAt.Y, ReadoutText(p.ReadoutLevel));
         c.Unbind();
@@ -142,7 +148,8 @@ class TankDrawingTest : public TForm1Fixture {
         // And, independently of glyph shapes, text stays within its cells.
         std::vector<TRect> cells;
         for (int i = 0; i <= 10; ++i)
-            cells.push_back(Cell(p.LabelX, p.TickRows[i] - 7, IntToStr(i * 80) + u" L", 10));
+            cells.push_back(
+                Cell(p.LabelX, p.TickRows[i] - p.LabelRise, IntToStr(i * 80) + u" L", 10));
         cells.push_back(Cell(p.ReadoutAt.X, p.ReadoutAt.Y, ReadoutText(p.ReadoutLevel), 12));
 
         int shapeMisses = 0;
@@ -191,31 +198,49 @@ void PrintTo(const TPictureCase& c, std::ostream* out) {
     *out << c.Label;
 }
 
-const TRect kOutline96 = Rect(50, 20, 331, 233);
-const TRect kOutline144 = Rect(50, 20, 522, 360);
+// The surface at each density, and what it shows: the margins, the ticks and the labels'
+// offsets grow with the density, from 96 DPI's 50 and 20, 5 to 15, 20 and 7.
+struct TDensity {
+    TPoint Size;
+    TRect Outline;
+    TTicks Ticks;
+    std::int32_t TickX, TickLength, LabelX, LabelRise;
+    TPoint ReadoutAt;
+};
+const TDensity k96 = {{381, 253}, Rect(50, 20, 331, 233), kTicks96, 336, 10, 351, 7, {50, 0}};
+const TDensity k120 = {{476, 316}, Rect(63, 25, 413, 291), kTicks120, 419, 13, 438, 9, {63, 0}};
+const TDensity k144 = {{572, 380}, Rect(75, 30, 497, 350), kTicks144, 505, 15, 527, 11, {75, 0}};
+const TDensity k192 = {{762, 506}, Rect(100, 40, 662, 466), kTicks192, 672, 20, 702, 14, {100, 0}};
 const TRect kNoBlue = Rect(0, 0, 0, 0);
+
+TTankPicture Picture(const TDensity& d, TRect blue, std::int32_t level) {
+    return {d.Outline, blue,        d.Ticks,     d.TickX, d.TickLength,
+            d.LabelX,  d.LabelRise, d.ReadoutAt, level};
+}
 
 // clang-format off
 const TPictureCase kPictures[] = {
-    {"Empty96",  96, 0, 0,   0,   0, {kOutline96, kNoBlue,                kTicks96, 336, 351, {50, 0},   0}},
-    {"Half96",   96, 0, 0, 400, 400, {kOutline96, Rect(50, 127, 331, 233), kTicks96, 336, 351, {50, 0}, 400}},
-    {"Full96",   96, 0, 0, 800, 800, {kOutline96, Rect(50, 20, 331, 233),  kTicks96, 336, 351, {50, 0}, 800}},
-    {"Empty144", 144, 0, 0,   0,   0, {kOutline144, kNoBlue,                kTicks144, 527, 542, {50, 0},   0}},
-    {"Half144",  144, 0, 0, 400, 400, {kOutline144, Rect(50, 190, 522, 360), kTicks144, 527, 542, {50, 0}, 400}},
-    {"Full144",  144, 0, 0, 800, 800, {kOutline144, Rect(50, 20, 522, 360),  kTicks144, 527, 542, {50, 0}, 800}},
+    {"Empty96",  96, 0, 0,   0,   0, Picture(k96, kNoBlue, 0)},
+    {"Half96",   96, 0, 0, 400, 400, Picture(k96, Rect(50, 127, 331, 233), 400)},
+    {"Full96",   96, 0, 0, 800, 800, Picture(k96, Rect(50, 20, 331, 233), 800)},
+    {"Half120", 120, 0, 0, 400, 400, Picture(k120, Rect(63, 158, 413, 291), 400)},
+    {"Empty144", 144, 0, 0,   0,   0, Picture(k144, kNoBlue, 0)},
+    {"Half144",  144, 0, 0, 400, 400, Picture(k144, Rect(75, 190, 497, 350), 400)},
+    {"Full144",  144, 0, 0, 800, 800, Picture(k144, Rect(75, 30, 497, 350), 800)},
+    {"Half192", 192, 0, 0, 400, 400, Picture(k192, Rect(100, 253, 662, 466), 400)},
     // Out-of-range levels are drawn clamped and stored back clamped.
-    {"BelowEmpty",   96, 0, 0, -5,        0,   {kOutline96, kNoBlue,               kTicks96, 336, 351, {50, 0},   0}},
-    {"AboveFull",    96, 0, 0, 1234,      800, {kOutline96, Rect(50, 20, 331, 233), kTicks96, 336, 351, {50, 0}, 800}},
-    {"LowestInt",    96, 0, 0, INT32_MIN, 0,   {kOutline96, kNoBlue,               kTicks96, 336, 351, {50, 0},   0}},
-    {"HighestInt",   96, 0, 0, INT32_MAX, 800, {kOutline96, Rect(50, 20, 331, 233), kTicks96, 336, 351, {50, 0}, 800}},
+    {"BelowEmpty",   96, 0, 0, -5,        0,   Picture(k96, kNoBlue, 0)},
+    {"AboveFull",    96, 0, 0, 1234,      800, Picture(k96, Rect(50, 20, 331, 233), 800)},
+    {"LowestInt",    96, 0, 0, INT32_MIN, 0,   Picture(k96, kNoBlue, 0)},
+    {"HighestInt",   96, 0, 0, INT32_MAX, 800, Picture(k96, Rect(50, 20, 331, 233), 800)},
     // Too low for the margins: the tank's box comes out upside down (top 20, bottom 10). Its
     // frame is drawn as the same box with the corners in order; the fill, 5 pixels high
     // downward, is inverted and fills nothing; the ticks climb from row 10 to row 20.
     {"Low381x30",    96, 381, 30, 400, 400, {Rect(50, 10, 331, 20), kNoBlue,
-                      {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 336, 351, {50, 0}, 400}},
+                      {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 336, 10, 351, 7, {50, 0}, 400}},
     // Too narrow: right edge 30 left of the left edge 50; the ticks fall inside the frame.
     {"Narrow80x253", 96, 80, 253, 400, 400, {Rect(30, 20, 50, 233), kNoBlue,
-                      kTicks96, 35, 50, {50, 0}, 400}},
+                      kTicks96, 35, 10, 50, 7, {50, 0}, 400}},
 };
 // clang-format on
 
@@ -226,13 +251,14 @@ TEST_P(TankPictureTest, SurfaceShowsTheTank) {
     const TPictureCase& c = GetParam();
     Create(c.Dpi);
     TPaintBox& box = *Form->PaintBox2;
-    TPoint size = c.Dpi == 96 ? Point(381, 253) : Point(572, 380);
+    // The margins are equal on opposite sides, so the outline gives the layout's size.
+    const TRect& o = c.Picture.Outline;
+    TPoint size = Point(o.Left + o.Right, o.Top + o.Bottom);
     if (c.Width != 0) {
         box.SetBounds(box.Left(), box.Top(), c.Width, c.Height);
         size = Point(c.Width, c.Height);
     }
     const raster::TPixelBuffer& s = PaintAt(c.Stored);
-    SavePng(s, std::string("/tmp/tank_") + c.Label + ".png");
     ASSERT_EQ(s.Width, size.X);
     ASSERT_EQ(s.Height, size.Y);
     ExpectPicture(s, c.Picture);
@@ -250,9 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Tank, TankPictureTest, ::testing::ValuesIn(kPictures),
 struct TDensityCase {
     const char* Label;
     int Dpi;
-    TRect Outline;
-    TTicks Ticks;
-    std::int32_t TickX, LabelX;
+    TDensity Density;
 };
 
 void PrintTo(const TDensityCase& c, std::ostream* out) {
@@ -264,21 +288,69 @@ class TankFillTopTest : public TankDrawingTest,
 
 // At 80 x i litres the fill's top row is the row of tick i.
 TEST_P(TankFillTopTest, FillTopMeetsTheTickOfTheSameLitres) {
-    const TDensityCase& d = GetParam();
-    Create(d.Dpi);
+    const TDensity& d = GetParam().Density;
+    Create(GetParam().Dpi);
     for (int i = 0; i <= 10; ++i) {
         SCOPED_TRACE(::testing::Message() << "tick " << i);
         const TRect blue =
             i == 0 ? kNoBlue : Rect(d.Outline.Left, d.Ticks[i], d.Outline.Right, d.Outline.Bottom);
-        ExpectPicture(PaintAt(i * 80),
-                      {d.Outline, blue, d.Ticks, d.TickX, d.LabelX, {50, 0}, i * 80});
+        ExpectPicture(PaintAt(i * 80), Picture(d, blue, i * 80));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tank, TankFillTopTest,
-    ::testing::Values(TDensityCase{"At96", 96, kOutline96, kTicks96, 336, 351},
-                      TDensityCase{"At144", 144, kOutline144, kTicks144, 527, 542}),
+    ::testing::Values(TDensityCase{"At96", 96, k96}, TDensityCase{"At120", 120, k120},
+                      TDensityCase{"At144", 144, k144}, TDensityCase{"At192", 192, k192}),
+    [](const ::testing::TestParamInfo<TDensityCase>& row) { return std::string(row.param.Label); });
+
+// The rightmost and lowest columns and rows that text inks, drawn alone with its cell at 0, 0.
+TPoint InkExtent(const TFont& font, std::int32_t points, const String& text) {
+    TTestSurface own(600, 100, clWhite);
+    own.Canvas.Font.Assign(font);
+    own.Canvas.Font.SetSize(points);
+    own.Canvas.Brush.SetStyle(bsClear);
+    own.Canvas.TextOut(0, 0, text);
+    const raster::TPixelBuffer& s = own.Pixels();
+    TPoint far = Point(-1, -1);
+    for (int y = 0; y < s.Height; ++y) {
+        for (int x = 0; x < s.Width; ++x) {
+            if (s.At(x, y) != Px(clWhite))
+                far = Point(std::max(far.X, x), std::max(far.Y, y));
+        }
+    }
+    return far;
+}
+
+class TankReadableTest : public TankDrawingTest,
+                         public ::testing::WithParamInterface<TDensityCase> {};
+
+// What the fixed pixel offsets used to break at higher densities: every label's number is
+// whole on the surface and the read-out's glyphs end above the tank's top edge.
+TEST_P(TankReadableTest, LabelNumbersAndReadOutStayClear) {
+    const TDensity& d = GetParam().Density;
+    Create(GetParam().Dpi);
+    // The surface shows the picture whose places are checked below.
+    ExpectPicture(PaintAt(0), Picture(d, kNoBlue, 0));
+    const TFont& font = Form->PaintBox2->Font();
+    for (int i = 0; i <= 10; ++i) {
+        const TPoint digits = InkExtent(font, 10, IntToStr(i * 80));
+        EXPECT_LT(d.LabelX + digits.X, d.Size.X) << "the number of label " << i << " is cut";
+    }
+    TCanvas probe;
+    probe.Font.Assign(font);
+    probe.Font.SetSize(10);
+    EXPECT_LT(d.LabelX + probe.TextWidth(u"800 "), d.Size.X) << "the unit starts on the surface";
+    for (const std::int32_t level : {0, 400, 800}) {
+        const TPoint readout = InkExtent(font, 12, ReadoutText(level));
+        EXPECT_LT(d.ReadoutAt.Y + readout.Y, d.Outline.Top) << "the read-out at " << level;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tank, TankReadableTest,
+    ::testing::Values(TDensityCase{"At96", 96, k96}, TDensityCase{"At120", 120, k120},
+                      TDensityCase{"At144", 144, k144}, TDensityCase{"At192", 192, k192}),
     [](const ::testing::TestParamInfo<TDensityCase>& row) { return std::string(row.param.Label); });
 
 // ---------------------------------------------------------------------------------------------
@@ -349,6 +421,16 @@ TEST_F(TankDrawingTest, EachPaintStartsFromThePaintBoxFont) {
     const std::vector<raster::TPixel> secondPixels(second.Pixels,
                                                    second.Pixels + second.Width * second.Height);
     EXPECT_TRUE(firstPixels == secondPixels);
+}
+
+// The tank writes all its texts in black: the window's text colour, which the paint box's font
+// brings in, changes nothing on it.
+TEST_F(TankDrawingTest, TextsStayBlackWhateverTheWindowTextColour) {
+    Create(96);
+    const std::vector<raster::TPixel> usual = Copy(PaintAt(400));
+    const TWindowTextColor windowText(0x00FF00);
+    ASSERT_NE(Px(clWindowText), Px(clBlack));
+    EXPECT_TRUE(Copy(PaintAt(400)) == usual);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ void TPanelWidget::paintEvent(QPaintEvent* event) {
 
 namespace {
 
-class TButtonWidget final : public QPushButton {
+class TButtonWidget final : public QPushButton, public TNativeHandle {
   public:
     TButtonWidget(TButton* button, QWidget* parent) : QPushButton(parent) {
         setFocusPolicy(Qt::StrongFocus);
@@ -102,7 +102,7 @@ class TButtonWidget final : public QPushButton {
     }
 };
 
-class TFormWidget final : public QWidget {
+class TFormWidget final : public QWidget, public TNativeHandle {
   public:
     explicit TFormWidget(TForm* form) : QWidget(nullptr), FForm(form) {
         setAutoFillBackground(true);
@@ -154,15 +154,16 @@ class TFormWidget final : public QWidget {
 void TWinControl::HandleNeeded() {
     if (FHandle != nullptr)
         return;
-    QWidget* parentWidget = nullptr;
+    TNativeHandle* parentHandle = nullptr;
     if (Parent() != nullptr) {
         Parent()->HandleNeeded();
-        parentWidget = Parent()->Handle();
+        parentHandle = Parent()->Handle();
     }
-    FHandle = CreateWidget(parentWidget);
-    if (parentWidget != nullptr)
-        FHandle->setGeometry(Left(), Top(), Width(), Height());
-    FHandle->setFont(qt::ToQFont(Font()));
+    FHandle = CreateWidget(parentHandle);
+    QWidget* widget = qt::Widget(FHandle);
+    if (parentHandle != nullptr)
+        widget->setGeometry(Left(), Top(), Width(), Height());
+    widget->setFont(qt::ToQFont(Font()));
     // Controls that others own in the layout still get their widgets in creation order.
     if (auto* self = dynamic_cast<TForm*>(this)) {
         for (const auto& component : self->Components()) {
@@ -172,11 +173,11 @@ void TWinControl::HandleNeeded() {
         QWidget* previous = nullptr;
         for (TWinControl* control : self->TabList()) {
             if (previous != nullptr)
-                QWidget::setTabOrder(previous, control->Handle());
-            previous = control->Handle();
+                QWidget::setTabOrder(previous, qt::Widget(*control));
+            previous = qt::Widget(*control);
         }
         if (TWinControl* first = self->FirstTabStop())
-            first->Handle()->setFocus();
+            qt::Widget(*first)->setFocus();
         static_cast<TFormWidget*>(FHandle)->winId();
         static_cast<TFormWidget*>(FHandle)->WatchScreen();
     }
@@ -189,7 +190,7 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::InvalidateRect(const TRect& rect) {
     if (FHandle != nullptr)
-        FHandle->update(rect.Left, rect.Top, rect.Width(), rect.Height());
+        qt::Widget(FHandle)->update(rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
 void TWinControl::SurfaceInvalidated() {
@@ -198,32 +199,32 @@ void TWinControl::SurfaceInvalidated() {
 }
 
 bool TWinControl::Focused() const {
-    return FHandle != nullptr && FHandle->hasFocus();
+    return FHandle != nullptr && qt::Widget(FHandle)->hasFocus();
 }
 
 void TWinControl::SetFocus() {
     if (FHandle != nullptr)
-        FHandle->setFocus(Qt::OtherFocusReason);
+        qt::Widget(FHandle)->setFocus(Qt::OtherFocusReason);
 }
 
 void TWinControl::BoundsChanged() {
     if (FHandle != nullptr)
-        FHandle->setGeometry(Left(), Top(), Width(), Height());
+        qt::Widget(FHandle)->setGeometry(Left(), Top(), Width(), Height());
 }
 
 void TWinControl::FontChanged() {
     if (FHandle != nullptr)
-        FHandle->setFont(qt::ToQFont(Font()));
+        qt::Widget(FHandle)->setFont(qt::ToQFont(Font()));
     for (TControl* child : FControls)
         child->SetFont(Font());
 }
 
-QWidget* TPanel::CreateWidget(QWidget* parentWidget) {
-    return new TPanelWidget(this, parentWidget);
+TNativeHandle* TPanel::CreateWidget(TNativeHandle* parent) {
+    return new TPanelWidget(this, qt::Widget(parent));
 }
 
-QWidget* TButton::CreateWidget(QWidget* parentWidget) {
-    auto* widget = new TButtonWidget(this, parentWidget);
+TNativeHandle* TButton::CreateWidget(TNativeHandle* parent) {
+    auto* widget = new TButtonWidget(this, qt::Widget(parent));
     // "&" would make an accelerator of the next letter; captions show it as it is.
     widget->setText(qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
     return widget;
@@ -232,11 +233,11 @@ QWidget* TButton::CreateWidget(QWidget* parentWidget) {
 void TButton::SetCaption(const String& value) {
     FCaption = value;
     if (Handle() != nullptr)
-        static_cast<QPushButton*>(Handle())->setText(
-            qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
+        static_cast<QPushButton*>(qt::Widget(Handle()))
+            ->setText(qt::ToQString(FCaption).replace(u'&', QStringLiteral("&&")));
 }
 
-QWidget* TForm::CreateWidget(QWidget* /*parentWidget*/) {
+TNativeHandle* TForm::CreateWidget(TNativeHandle* /*parent*/) {
     auto* widget = new TFormWidget(this);
     widget->setWindowTitle(qt::ToQString(FCaption));
     QPalette palette = widget->palette();
@@ -249,29 +250,30 @@ QWidget* TForm::CreateWidget(QWidget* /*parentWidget*/) {
 
 void TForm::BoundsChanged() {
     if (Handle() != nullptr)
-        Handle()->resize(ClientWidth(), ClientHeight());
+        qt::Widget(Handle())->resize(ClientWidth(), ClientHeight());
 }
 
 void TForm::SetCaption(const String& value) {
     FCaption = value;
     if (Handle() != nullptr)
-        Handle()->setWindowTitle(qt::ToQString(FCaption));
+        qt::Widget(Handle())->setWindowTitle(qt::ToQString(FCaption));
 }
 
 void TForm::Show() {
     HandleNeeded();
-    Handle()->show();
-    Handle()->raise();
-    Handle()->activateWindow();
+    QWidget* widget = qt::Widget(Handle());
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
 }
 
 void TForm::Close() {
     if (Handle() != nullptr)
-        Handle()->close();
+        qt::Widget(Handle())->close();
 }
 
 bool TForm::Visible() const {
-    return Handle() != nullptr && Handle()->isVisible();
+    return Handle() != nullptr && qt::Widget(Handle())->isVisible();
 }
 
 namespace {
@@ -303,12 +305,12 @@ void TApplication::Run() {
     switch (RequestedStartState()) {
     case TStartState::Maximized:
         FMainForm->HandleNeeded();
-        FMainForm->Handle()->showMaximized();
+        qt::Widget(*FMainForm)->showMaximized();
         break;
     case TStartState::MinimizedWithoutActivation:
         FMainForm->HandleNeeded();
-        FMainForm->Handle()->setAttribute(Qt::WA_ShowWithoutActivating);
-        FMainForm->Handle()->showMinimized();
+        qt::Widget(*FMainForm)->setAttribute(Qt::WA_ShowWithoutActivating);
+        qt::Widget(*FMainForm)->showMinimized();
         break;
     case TStartState::Normal:
         FMainForm->Show();

@@ -15,7 +15,7 @@ namespace vcl {
 // A panel: background, a raised one-pixel outer bevel, and the windowless paint boxes it
 // holds, each painted through its own paint cycle. It also speaks for those paint boxes to
 // assistive technology, since they have no widget of their own.
-class TPanelWidget final : public QWidget {
+class TPanelWidget final : public QWidget, public TNativeHandle {
   public:
     TPanelWidget(TPanel* panel, QWidget* parent);
     ~TPanelWidget() override;
@@ -42,6 +42,18 @@ class TPanelWidget final : public QWidget {
     void Announce();
     void ReleaseAccessibleChildren();
 };
+
+namespace qt {
+
+// The Qt widget behind a control's handle; null while the control has none.
+inline QWidget* Widget(TNativeHandle* handle) {
+    return dynamic_cast<QWidget*>(handle);
+}
+inline QWidget* Widget(const TWinControl& control) {
+    return Widget(control.Handle());
+}
+
+} // namespace qt
 
 // Installs the accessibility factory that gives panels their paint-box children.
 void InstallAccessibility();
