@@ -93,6 +93,7 @@ namespace {
 
 TPostToEventLoop gPost = nullptr;
 bool gPosted = false;
+int gBatchDepth = 0;
 // Paint boxes waiting for their paint, in the order they asked.
 std::vector<TPaintBox*> gPending;
 // The batch being served; a paint box destroyed meanwhile leaves a null behind.
@@ -122,6 +123,15 @@ void ServePendingPaints() {
     gServing.clear();
 }
 
+TPaintBatch::TPaintBatch() {
+    ++gBatchDepth;
+}
+
+TPaintBatch::~TPaintBatch() {
+    if (--gBatchDepth == 0 && !gPending.empty())
+        ServePendingPaints();
+}
+
 TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {}
 
 TPaintBox::~TPaintBox() {
@@ -143,7 +153,7 @@ void TPaintBox::RequestPaint() {
         return;
     FPaintPending = true;
     gPending.push_back(this);
-    if (!gPosted && gPost != nullptr) {
+    if (!gPosted && gBatchDepth == 0 && gPost != nullptr) {
         gPosted = true;
         gPost(&ServePendingPaints);
     }

@@ -216,6 +216,18 @@ void SetPostToEventLoop(TPostToEventLoop post);
 // Serves every queued paint; the backend's posted call, also callable directly in tests.
 void ServePendingPaints();
 
+// The backend wraps its dispatch of a system event (a timer tick) in a batch: paints that
+// the handler queues are served when the outermost batch ends, right after the handler has
+// returned, instead of through a posted call and the extra wake-up of the event loop that
+// costs on every tick.
+class TPaintBatch {
+  public:
+    TPaintBatch();
+    ~TPaintBatch();
+    TPaintBatch(const TPaintBatch&) = delete;
+    TPaintBatch& operator=(const TPaintBatch&) = delete;
+};
+
 class TButton : public TWinControl {
   public:
     explicit TButton(TComponent* owner);

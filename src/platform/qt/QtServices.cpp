@@ -33,6 +33,7 @@ void TQtTimerService::timerEvent(QTimerEvent* event) {
         return;
     // A copy: the tick may kill or re-arm its own timer.
     const std::function<void()> tick = it->second;
+    const TPaintBatch batch;
     tick();
 }
 
