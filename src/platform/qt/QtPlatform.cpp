@@ -64,8 +64,11 @@ TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>())
     SetTextRenderer(&FImpl->Text);
     SetSystemColorLookup(qt::SystemColor);
     // Queued paints run as one posted call, after whatever handler queued them.
-    SetPostToEventLoop(
-        [](void (*call)()) { QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection); });
+    SetPostToEventLoop([](void (*call)()) {
+        // The queued call owns its slot object and deletes it once it has run.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+        QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection);
+    });
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi =
         screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
