@@ -10,6 +10,7 @@ set(VELOMETRA_APP_ID "org.example.velometra")
 set(VELOMETRA_DESKTOP_ID "velometra.desktop")
 set(VELOMETRA_METAINFO_NAME "${VELOMETRA_APP_ID}.metainfo.xml")
 set(VELOMETRA_RELEASE_DATE "2026-12-15")
+set(VELOMETRA_RELEASE_DATE_RFC2822 "Tue, 15 Dec 2026 00:00:00 +0000") # the same day, for the changelog
 
 configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.desktop.in"
                "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_DESKTOP_ID}" @ONLY)
@@ -23,6 +24,22 @@ install(FILES "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_METAINFO_NAME}"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES "${VELOMETRA_PACKAGING_DIR}/velometra.png"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+
+# The licenses (MIT for Velometra, OFL for the font built into it) in Debian's
+# machine-readable form, and the changelog, compressed as Debian's policy asks: gzip -9,
+# without a name or time stamp, so the package builds the same bytes every time.
+set(VELOMETRA_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/velometra")
+configure_file("${VELOMETRA_PACKAGING_DIR}/changelog.in" "${VELOMETRA_PACKAGING_OUT}/changelog"
+               @ONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELOMETRA_PACKAGING_DIR}/Velometra.1")
+execute_process(COMMAND "${GZIP_PROGRAM}" -9 -n -c "${VELOMETRA_PACKAGING_OUT}/changelog"
+                OUTPUT_FILE "${VELOMETRA_PACKAGING_OUT}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+install(FILES "${VELOMETRA_PACKAGING_DIR}/copyright" "${VELOMETRA_PACKAGING_OUT}/changelog.gz"
+        DESTINATION ${VELOMETRA_DOC_DIR})
+execute_process(COMMAND "${GZIP_PROGRAM}" -9 -n -c "${VELOMETRA_PACKAGING_DIR}/Velometra.1"
+                OUTPUT_FILE "${VELOMETRA_PACKAGING_OUT}/Velometra.1.gz" COMMAND_ERROR_IS_FATAL ANY)
+install(FILES "${VELOMETRA_PACKAGING_OUT}/Velometra.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Windows: icon, VERSIONINFO and the application manifest, compiled into the executable.
 # project() leaves the unused trailing components empty; VERSIONINFO needs all four.

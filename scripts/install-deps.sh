@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
-  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev
+  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev lintian
 )
 
 missing=()

@@ -21,15 +21,15 @@ enum class TComponentClass { Panel, PaintBox, Button, Timer };
 struct TComponentLayout {
     TComponentClass Class;
     String Name;
-    String Parent; // empty: the form itself; ignored for non-visual components
+    String Parent = {}; // empty: the form itself; ignored for non-visual components
     std::int32_t Left = 0;
     std::int32_t Top = 0;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
-    std::optional<String> Caption;
+    std::optional<String> Caption = {};
     std::int32_t TabOrder = -1;
-    std::optional<bool> TabStop; // unset: the class default
-    std::optional<std::uint32_t> Interval;
+    std::optional<bool> TabStop = {}; // unset: the class default
+    std::optional<std::uint32_t> Interval = {};
     // Stores the component in its field of the form and binds its event handler.
     std::function<void(TForm& form, TComponent& component)> Bind;
 };

@@ -2,6 +2,7 @@
 #include "Pixels.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QPalette>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,58 @@ TEST_F(TextOutTest, AClearBrushDrawsOnlyTheGlyphs) {
     EXPECT_GT(background, glyph) << "the cell between the glyphs keeps the background";
     EXPECT_GT(CountColor(s, Px(clRed)), 0) << "glyphs in the font colour";
 }
+
+// The text engine draws a text's first appearance one way and prepares it for reuse from
+// the second on; every appearance must put the same pixels in the same places.
+struct TTextRepeatCase {
+    const char* Label;
+    const char16_t* Text;
+    int Points;
+    int X;
+    int Y;
+    TBrushStyle Brush;
+};
+
+void PrintTo(const TTextRepeatCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class TextRepeatTest : public ::testing::TestWithParam<TTextRepeatCase> {};
+
+TEST_P(TextRepeatTest, FirstAndLaterDrawsGiveTheSamePixels) {
+    const TTextRepeatCase& c = GetParam();
+    // A text this process has never drawn, also when the suite is run again.
+    static int run = 0;
+    const String text = c.Text + IntToStr(++run);
+    std::vector<std::vector<raster::TPixel>> draws;
+    for (int draw = 0; draw < 3; ++draw) {
+        TTestSurface surface(90, 40, Green);
+        surface.Canvas.Font.SetSize(c.Points);
+        surface.Canvas.Font.SetColor(clRed);
+        surface.Canvas.Brush.SetColor(clBlue);
+        surface.Canvas.Brush.SetStyle(c.Brush);
+        surface.Canvas.TextOut(c.X, c.Y, text);
+        const raster::TPixelBuffer& s = surface.Pixels();
+        draws.emplace_back(s.Pixels, s.Pixels + s.Width * s.Height);
+        if (draw == 0) {
+            const int untouched = CountColor(s, Px(Green)) + CountColor(s, Px(clBlue));
+            ASSERT_LT(untouched, s.Width * s.Height) << "the first draw left no glyph";
+        }
+    }
+    for (std::size_t draw = 1; draw < draws.size(); ++draw) {
+        for (std::size_t i = 0; i < draws[0].size(); ++i) {
+            ASSERT_EQ(draws[draw][i], draws[0][i])
+                << "draw " << draw + 1 << " differs at " << i % 90 << ", " << i / 90;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextRepeatTest,
+    ::testing::Values(TTextRepeatCase{"Label", u"Livello ", 9, 3, 2, bsClear},
+                      TTextRepeatCase{"LargerOnSolidBrush", u"Ag ", 12, 10, 7, bsSolid},
+                      TTextRepeatCase{"ClippedAtTheLeftAndTop", u"Wy ", 12, -4, -3, bsClear}),
+    [](const auto& param) { return std::string(param.param.Label); });
 
 // The platform's palette stands in for the system colours; a change shows at the next draw.
 class SystemColourTest : public ::testing::Test {

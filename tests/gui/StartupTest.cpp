@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <ostream>
+#include <string>
 
 using namespace vcl;
 using namespace testing_support;
@@ -45,11 +50,60 @@ TEST_F(StartupTest, TimersAreArmedWhenBoundThenTheSweepTimerIsStopped) {
     EXPECT_EQ(Timers.IntervalOf(*form.Timer2), 50u);
 }
 
-TEST_F(StartupTest, InvalidateBeforeTheWindowExistsDoesNothing) {
+// A repaint request before the control has a widget must leave no trace: no widget made
+// early (for it or for its parent), and none of its requests counted as reaching one.
+struct TEarlyInvalidateCase {
+    const char* Name;
+    std::function<TControl*(TForm1& form)> Control;
+};
+
+void PrintTo(const TEarlyInvalidateCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class EarlyInvalidateTest : public TForm1Fixture,
+                            public ::testing::WithParamInterface<TEarlyInvalidateCase> {};
+
+TEST_P(EarlyInvalidateTest, MakesNoWidgetAndRequestsNothing) {
     TForm1& form = CreateForm();
-    // The creation handler's two requests came before any widget existed.
+    // Back to the state of the creation handler: the layout read, no widget yet.
+    for (const auto& component : form.Components()) {
+        if (auto* control = dynamic_cast<TWinControl*>(component.get()))
+            control->DestroyHandle();
+    }
+    form.DestroyHandle();
+    const auto widgets = QApplication::allWidgets().size();
+    TControl* control = GetParam().Control(form);
+    const auto before = control->InvalidateRequests();
+    control->Invalidate();
+    control->Invalidate();
+    EXPECT_FALSE(form.HandleAllocated());
+    EXPECT_FALSE(form.Panel1->HandleAllocated());
+    EXPECT_FALSE(form.Panel2->HandleAllocated());
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+    EXPECT_EQ(control->InvalidateRequests(), before);
+    // Once the widgets exist the same call is a request: the counter does count.
+    form.HandleNeeded();
+    control->Invalidate();
+    EXPECT_EQ(control->InvalidateRequests(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, EarlyInvalidateTest,
+    ::testing::Values(
+        TEarlyInvalidateCase{"Panel", [](TForm1& f) -> TControl* { return f.Panel1; }},
+        TEarlyInvalidateCase{"PaintBox", [](TForm1& f) -> TControl* { return f.PaintBox2; }},
+        TEarlyInvalidateCase{"Form", [](TForm1& f) -> TControl* { return &f; }}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
+TEST_F(StartupTest, TheCreationHandlersRequestsCameBeforeAnyWidget) {
+    TForm1& form = CreateForm();
+    // The creation handler asked both panels for a repaint; with no widget then, neither
+    // request reached one.
     EXPECT_EQ(form.Panel1->InvalidateRequests(), 0u);
     EXPECT_EQ(form.Panel2->InvalidateRequests(), 0u);
+    form.Panel1->Invalidate();
+    EXPECT_EQ(form.Panel1->InvalidateRequests(), 1u);
 }
 
 TEST_F(StartupTest, OutOfTimersInTheCreationHandlerIsReportedAndStartUpGoesOn) {
@@ -86,9 +140,37 @@ TEST_F(StartupTest, AnErrorEscapingStartUpGivesExitCodeOneAndTheLastChanceReport
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
 }
 
-TEST_F(StartupTest, NormalStartUpGivesExitCodeZero) {
-    EXPECT_EQ(App->Execute([this] { App->CreateForm(Form1); }), 0);
+TEST_F(StartupTest, ClosingTheShownWindowEndsTheLoopWithExitCodeZero) {
+    bool shownWhenClosed = false;
+    bool loopStillRanAfterClose = false;
+    // A loop that outlives the close is stopped after a while and makes the test fail
+    // instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        loopStillRanAfterClose = true;
+        QCoreApplication::exit(0);
+    });
+    // Closes the window once the loop is serving it.
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        shownWhenClosed = Form1 != nullptr && Form1->Visible();
+        if (Form1 != nullptr)
+            Form1->Close();
+        guard.start(2000);
+    });
+    closer.start(0);
+    const int code = App->Execute([this] {
+        App->CreateForm(Form1);
+        App->Run();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shownWhenClosed);
+    EXPECT_FALSE(loopStillRanAfterClose);
+    EXPECT_FALSE(Form1->Visible());
     EXPECT_TRUE(Report.Fatal.empty());
+    EXPECT_TRUE(Report.Shown.empty());
 }
 
 // Focus and keys need a shown, active window.

@@ -2,6 +2,7 @@
 #include "Fixture.h"
 
 #include <climits>
+#include <ostream>
 
 using namespace vcl;
 using namespace testing_support;
@@ -46,20 +47,45 @@ TEST_F(SweepTest, EveryTickAsksForTheDialToBeRepainted) {
     EXPECT_EQ(Form->Panel1->InvalidateRequests(), before + 3);
 }
 
-TEST_F(SweepTest, StoppingAndStartingAgainCarriesOn) {
+// Stopped right after a tick, started again: the next tick carries on from that value in
+// that direction, also when the stopping tick was the one that turned at an end.
+struct TStopStartCase {
+    const char* Label;
+    int Ticks;
+    std::int32_t ValueAtStop;
+    std::int32_t NextValue;
+};
+
+void PrintTo(const TStopStartCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class StopStartTest : public SweepTest, public ::testing::WithParamInterface<TStopStartCase> {};
+
+TEST_P(StopStartTest, StartingAgainCarriesOn) {
+    const TStopStartCase& c = GetParam();
     Start();
-    Sweep(82); // 100 at tick 50, then falling: 36 at tick 82
-    ASSERT_EQ(Form->CurrentValue(), 36);
+    Sweep(c.Ticks);
+    ASSERT_EQ(Form->CurrentValue(), c.ValueAtStop);
+    const std::int32_t direction = Form->Direction();
     Form->ButtonContagiri->Click();
     EXPECT_FALSE(Form->Timer1->Enabled());
     EXPECT_EQ(Form->ButtonContagiri->Caption(), u"Start Simulazione");
     EXPECT_FALSE(Timers.Fire(*Form->Timer1)) << "a stopped sweep must not tick";
-    EXPECT_EQ(Form->CurrentValue(), 36);
+    EXPECT_EQ(Form->CurrentValue(), c.ValueAtStop);
+    EXPECT_EQ(Form->Direction(), direction);
     Form->ButtonContagiri->Click();
     EXPECT_EQ(Form->ButtonContagiri->Caption(), u"Stop Simulazione");
     EXPECT_EQ(Timers.IntervalOf(*Form->Timer1), 50u);
-    EXPECT_EQ(Sweep(1), std::vector<std::int32_t>{34});
+    EXPECT_EQ(Sweep(2),
+              (std::vector<std::int32_t>{c.NextValue, c.NextValue + c.NextValue - c.ValueAtStop}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopStartTest,
+                         ::testing::Values(TStopStartCase{"FallingAt36", 82, 36, 34},
+                                           TStopStartCase{"RightAfterReaching100", 50, 100, 98},
+                                           TStopStartCase{"RightAfterReaching0", 100, 0, 2}),
+                         [](const auto& param) { return std::string(param.param.Label); });
 
 struct TSweepCase {
     const char* Label;

@@ -27,7 +27,8 @@ set(places
     bin
     share/applications
     share/metainfo
-    share/icons/hicolor/32x32/apps)
+    share/icons/hicolor/32x32/apps
+    share/man/man1)
 set(placed "")
 foreach(dir IN LISTS places)
   file(GLOB found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/${dir}/*")
@@ -40,6 +41,14 @@ foreach(dir IN LISTS places)
   endif()
   list(APPEND placed ${found})
 endforeach()
+# The package's documentation: the licenses and the changelog, nothing else.
+set(docs share/doc/velometra/changelog.gz share/doc/velometra/copyright)
+file(GLOB found_docs LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/share/doc/velometra/*")
+list(SORT found_docs)
+if(NOT found_docs STREQUAL docs)
+  fail("share/doc/velometra: expected ${docs}, found ${found_docs}")
+endif()
+list(APPEND placed ${found_docs})
 file(GLOB_RECURSE everything LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(REMOVE_ITEM everything ${placed})
 if(everything)
@@ -92,6 +101,30 @@ elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
   fail("${metainfo_name}: release ${CMAKE_MATCH_1}, the project is ${VERSION}")
 endif()
 
+if(NOT xml MATCHES "<project_license>MIT</project_license>")
+  fail("${metainfo_name}: the project license is not MIT")
+endif()
+
+# The copyright file in Debian's machine-readable format: MIT for the program, OFL for the
+# font built into it, each with its text.
+set(copyright "${PREFIX}/share/doc/velometra/copyright")
+file(STRINGS "${copyright}" format_line LIMIT_COUNT 1)
+if(NOT format_line STREQUAL "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+  fail("copyright: not in the machine-readable format (${format_line})")
+endif()
+file(STRINGS "${copyright}" license_lines REGEX "^License: ")
+foreach(license MIT OFL-1.1)
+  list(FIND license_lines "License: ${license}" use)
+  set(text -1)
+  if(NOT use EQUAL -1)
+    list(REMOVE_AT license_lines ${use})
+    list(FIND license_lines "License: ${license}" text)
+  endif()
+  if(text EQUAL -1)
+    fail("copyright: ${license} is not both named for files and given in full")
+  endif()
+endforeach()
+
 # The icon is the program's 32 x 32 PNG, unchanged.
 file(SHA256 "${icon}" installed_hash)
 file(SHA256 "${SOURCE_ICON}" source_hash)
@@ -113,4 +146,5 @@ endif()
 if(errors)
   message(FATAL_ERROR "installed files under ${PREFIX}:\n${errors}")
 endif()
-message("installed: bin/${exe_name}, ${desktop_name}, ${metainfo_name}, ${icon_name}.png")
+message("installed: bin/${exe_name}, ${desktop_name}, ${metainfo_name}, ${icon_name}.png, "
+        "copyright, changelog.gz, a manual page")

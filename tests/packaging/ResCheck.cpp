@@ -1,9 +1,12 @@
 // Reads a compiled Windows resource file (.res) and checks what Velometra.exe must carry:
-// the version resource field by field, the application manifest and the 32 x 32 icon.
+// the version resource field by field, the application manifest's settings and the 32 x 32
+// icon.
 //
 // usage: velometra_res_check FILE.res VERSION MANIFEST ICO
 //   VERSION   the expected version, four dotted numbers (e.g. 1.0.0.0)
-//   MANIFEST  the manifest file that the resource must hold byte for byte
+//   MANIFEST  the manifest file that the resource must hold byte for byte; what it says
+//             (DPI awareness, common controls, execution level, supported systems) is
+//             checked as well
 //   ICO       the icon file whose single image the icon resource must hold byte for byte
 #include <algorithm>
 #include <array>
@@ -13,6 +16,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -92,7 +97,15 @@ struct ResId {
     std::uint16_t id = 0;
     std::string name;
     bool Is(std::uint16_t n) const { return numeric && id == n; }
-    std::string Show() const { return numeric ? "#" + std::to_string(id) : name; }
+    // Appending rather than `"#" + std::to_string(id)`: GCC 12 at -O3 takes that operator+
+    // for an overlapping copy and warns (-Wrestrict), a known false positive.
+    std::string Show() const {
+        if (!numeric)
+            return name;
+        std::string text = "#";
+        text += std::to_string(id);
+        return text;
+    }
 };
 
 struct Resource {
@@ -322,6 +335,152 @@ void CheckVersion(Checker& check, const std::vector<Resource>& all, const std::s
     }
 }
 
+// One element of the manifest: its local name (prefix dropped), attributes and the text
+// directly after its start tag, trimmed.
+struct XmlElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+    std::string Attr(const std::string& key) const {
+        const auto it = attributes.find(key);
+        return it != attributes.end() ? it->second : std::string("(none)");
+    }
+};
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Enough of XML for a manifest: start tags with quoted attributes, text, comments and the
+// declaration. Anything unbalanced is an error, not a silent skip.
+std::vector<XmlElement> ParseXml(const std::string& xml) {
+    std::vector<XmlElement> elements;
+    std::size_t at = 0;
+    const auto expect = [&](std::size_t found, const char* what) {
+        if (found == std::string::npos)
+            throw std::runtime_error(std::string("manifest: unterminated ") + what);
+        return found;
+    };
+    while ((at = xml.find('<', at)) != std::string::npos) {
+        if (xml.compare(at, 4, "<!--") == 0) {
+            at = expect(xml.find("-->", at), "comment") + 3;
+            continue;
+        }
+        if (xml.compare(at, 2, "<?") == 0 || xml.compare(at, 2, "</") == 0) {
+            at = expect(xml.find('>', at), "tag") + 1;
+            continue;
+        }
+        XmlElement e;
+        std::size_t p = at + 1;
+        const std::size_t nameEnd = xml.find_first_of(" \t\r\n/>", p);
+        const std::string qualified = xml.substr(p, expect(nameEnd, "tag") - p);
+        const auto colon = qualified.find(':');
+        e.name = colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+        p = nameEnd;
+        for (;;) {
+            p = expect(xml.find_first_not_of(" \t\r\n", p), "tag");
+            if (xml[p] == '>' || xml.compare(p, 2, "/>") == 0)
+                break;
+            const std::size_t eq = expect(xml.find('=', p), "attribute");
+            const std::string key = Trim(xml.substr(p, eq - p));
+            const std::size_t open = expect(xml.find_first_not_of(" \t\r\n", eq + 1), "attribute");
+            const char quote = xml[open];
+            if (quote != '"' && quote != '\'')
+                throw std::runtime_error("manifest: unquoted attribute " + key);
+            const std::size_t close = expect(xml.find(quote, open + 1), "attribute");
+            e.attributes[key] = xml.substr(open + 1, close - open - 1);
+            p = close + 1;
+        }
+        const bool empty = xml[p] == '/';
+        p = xml.find('>', p) + 1;
+        if (!empty)
+            e.text = Trim(xml.substr(p, xml.find('<', p) - p));
+        elements.push_back(std::move(e));
+        at = p;
+    }
+    return elements;
+}
+
+std::vector<const XmlElement*> Elements(const std::vector<XmlElement>& all,
+                                        const std::string& name) {
+    std::vector<const XmlElement*> found;
+    for (const XmlElement& e : all) {
+        if (e.name == name)
+            found.push_back(&e);
+    }
+    return found;
+}
+
+// What the program needs the manifest to say: per-monitor DPI awareness (v2 where the system
+// has it, v1 otherwise, and the older element for systems before both), version 6 of the
+// common controls, the invoker's privileges without UI access, and the systems it was made
+// for.
+void CheckManifestSettings(Checker& check, const std::string& xml) {
+    const std::vector<XmlElement> all = ParseXml(xml);
+    const auto single = [&](const std::string& name) -> const XmlElement* {
+        const auto found = Elements(all, name);
+        check.Expect(found.size() == 1, "exactly one " + name + " element in the manifest");
+        return found.size() == 1 ? found.front() : nullptr;
+    };
+
+    if (const XmlElement* e = single("dpiAwareness")) {
+        check.ExpectEq(e->Attr("xmlns"),
+                       std::string("http://schemas.microsoft.com/SMI/2016/WindowsSettings"),
+                       "dpiAwareness namespace");
+        std::vector<std::string> modes;
+        std::istringstream list(e->text);
+        for (std::string mode; std::getline(list, mode, ',');)
+            modes.push_back(Trim(mode));
+        check.Expect(modes == std::vector<std::string>{"PerMonitorV2", "PerMonitor"},
+                     "dpiAwareness is PerMonitorV2 falling back to PerMonitor, got \"" + e->text +
+                         "\"");
+    }
+    if (const XmlElement* e = single("dpiAware")) {
+        check.ExpectEq(e->Attr("xmlns"),
+                       std::string("http://schemas.microsoft.com/SMI/2005/WindowsSettings"),
+                       "dpiAware namespace");
+        check.ExpectEq(e->text, std::string("true/pm"), "dpiAware");
+    }
+
+    const XmlElement* controls = nullptr;
+    for (const XmlElement* e : Elements(all, "assemblyIdentity")) {
+        if (e->Attr("name") == "Microsoft.Windows.Common-Controls")
+            controls = e;
+    }
+    check.Expect(controls != nullptr, "a dependency on Microsoft.Windows.Common-Controls");
+    if (controls != nullptr) {
+        const std::pair<const char*, const char*> attributes[] = {
+            {"type", "win32"},
+            {"version", "6.0.0.0"},
+            {"processorArchitecture", "*"},
+            {"publicKeyToken", "6595b64144ccf1df"},
+        };
+        for (const auto& [key, expected] : attributes)
+            check.ExpectEq(controls->Attr(key), std::string(expected),
+                           std::string("Common-Controls ") + key);
+    }
+
+    if (const XmlElement* e = single("requestedExecutionLevel")) {
+        check.ExpectEq(e->Attr("level"), std::string("asInvoker"), "requestedExecutionLevel");
+        check.ExpectEq(e->Attr("uiAccess"), std::string("false"), "uiAccess");
+    }
+
+    // Vista, 7, 8, 8.1, and 10 (which 11 shares).
+    const std::set<std::string> expectedOs = {
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+    };
+    std::multiset<std::string> declared;
+    for (const XmlElement* e : Elements(all, "supportedOS"))
+        declared.insert(e->Attr("Id"));
+    check.Expect(declared == std::multiset<std::string>(expectedOs.begin(), expectedOs.end()),
+                 "supportedOS lists Vista, 7, 8, 8.1 and 10, each once");
+}
+
 void CheckManifest(Checker& check, const std::vector<Resource>& all, const Bytes& manifest) {
     const auto found = FindAll(all, kRtManifest);
     check.Expect(found.size() == 1, "exactly one manifest resource (type 24)");
@@ -330,6 +489,7 @@ void CheckManifest(Checker& check, const std::vector<Resource>& all, const Bytes
     // Id 1 is the one the loader reads for an executable.
     check.Expect(found[0]->name.Is(1), "manifest resource named 1, got " + found[0]->name.Show());
     check.Expect(found[0]->data == manifest, "manifest resource holds the manifest file");
+    CheckManifestSettings(check, std::string(found[0]->data.begin(), found[0]->data.end()));
 }
 
 void CheckIcon(Checker& check, const std::vector<Resource>& all, const Bytes& ico) {

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 using namespace vcl;
 
@@ -83,23 +85,66 @@ TEST(CheckedArithmeticTest, NarrowingOutsideInt32IsARangeError) {
     EXPECT_THROW(RangeChecked(static_cast<std::int64_t>(INT32_MIN) - 1), ERangeError);
 }
 
-TEST(CheckedDivideTest, TrapsLikeTheFloatingPointEnvironment) {
-    EXPECT_DOUBLE_EQ(CheckedDivide(1.0, 4.0), 0.25);
-    EXPECT_THROW(CheckedDivide(1.0, 0.0), EZeroDivide);
-    EXPECT_THROW(CheckedDivide(-3.0, 0.0), EZeroDivide);
-    EXPECT_THROW(CheckedDivide(0.0, 0.0), EInvalidOp);
-    EXPECT_THROW(CheckedDivide(1e308, 1e-10), EOverflow);
-    try {
-        CheckedDivide(2.0, 0.0);
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), u"Floating point division by zero");
+// Each case either divides or must raise the named error with its message: a case that
+// should trap fails when nothing is thrown.
+enum class TTrap { None, ZeroDivide, InvalidOp, Overflow };
+
+struct TDivideCase {
+    const char* Name;
+    double Dividend;
+    double Divisor;
+    TTrap Trap;
+    double Quotient; // when nothing traps
+};
+
+void PrintTo(const TDivideCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class CheckedDivideTest : public ::testing::TestWithParam<TDivideCase> {};
+
+TEST_P(CheckedDivideTest, TrapsLikeTheFloatingPointEnvironment) {
+    const TDivideCase& c = GetParam();
+    if (c.Trap == TTrap::None) {
+        EXPECT_EQ(CheckedDivide(c.Dividend, c.Divisor), c.Quotient);
+        return;
     }
     try {
-        CheckedDivide(1e308, 1e-308);
-    } catch (const Exception& e) {
+        const double q = CheckedDivide(c.Dividend, c.Divisor);
+        ADD_FAILURE() << "nothing raised; the quotient was " << q;
+    } catch (const EZeroDivide& e) {
+        EXPECT_EQ(c.Trap, TTrap::ZeroDivide);
+        EXPECT_EQ(e.Message(), u"Floating point division by zero");
+    } catch (const EInvalidOp& e) {
+        EXPECT_EQ(c.Trap, TTrap::InvalidOp);
+        EXPECT_EQ(e.Message(), u"Invalid floating point operation");
+    } catch (const EOverflow& e) {
+        EXPECT_EQ(c.Trap, TTrap::Overflow);
         EXPECT_EQ(e.Message(), u"Floating point overflow");
     }
 }
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckedDivideTest,
+    ::testing::Values(TDivideCase{"Plain", 1.0, 4.0, TTrap::None, 0.25},
+                      TDivideCase{"NegativeByPositive", -3.0, 2.0, TTrap::None, -1.5},
+                      // Underflow does not trap: the quotient goes to a denormal or to zero.
+                      TDivideCase{"Underflow", 1e-308, 1e10, TTrap::None, 1e-318},
+                      TDivideCase{"UnderflowToZero", 1e-308, 1e300, TTrap::None, 0.0},
+                      TDivideCase{"InfinityByNumber", kInf, 2.0, TTrap::None, kInf},
+                      TDivideCase{"PositiveByZero", 2.0, 0.0, TTrap::ZeroDivide, 0},
+                      TDivideCase{"NegativeByZero", -3.0, 0.0, TTrap::ZeroDivide, 0},
+                      TDivideCase{"ZeroByZero", 0.0, 0.0, TTrap::InvalidOp, 0},
+                      TDivideCase{"InfinityByInfinity", kInf, -kInf, TTrap::InvalidOp, 0},
+                      TDivideCase{"NaN", std::nan(""), 1.0, TTrap::InvalidOp, 0},
+                      TDivideCase{"OverflowBySmallDivisor", 1e308, 1e-10, TTrap::Overflow, 0},
+                      TDivideCase{"OverflowByTinyDivisor", 1e308, 1e-308, TTrap::Overflow, 0},
+                      TDivideCase{"NegativeOverflow", -1e308, 1e-308, TTrap::Overflow, 0}),
+    [](const ::testing::TestParamInfo<TDivideCase>& param) {
+        return std::string(param.param.Name);
+    });
 
 TEST(IntToStrTest, DecimalWithoutGrouping) {
     EXPECT_EQ(IntToStr(0), u"0");

@@ -1111,6 +1111,20 @@ bool SampleInside(const std::vector<TVertex>& points, int x, int y) {
     return inside;
 }
 
+std::string Describe(const std::vector<TVertex>& points) {
+    // Appended piece by piece: `"(" + std::to_string(...)` trips GCC 12's -Wrestrict false
+    // positive at -O3.
+    std::string text;
+    for (const TVertex& point : points) {
+        text += '(';
+        text += std::to_string(point.X);
+        text += ", ";
+        text += std::to_string(point.Y);
+        text += ") ";
+    }
+    return text;
+}
+
 // Random polygons, many self-intersecting, with vertices on every side of the canvas: the
 // outline pixels are exactly those of the edges drawn as lines, every vertex on the canvas is
 // one of them, and every other pixel is filled exactly when its own point is inside by the
@@ -1133,11 +1147,7 @@ TEST(PolygonTest, FillsPixelsByEvenOddAndOutlinesEveryEdge) {
             const TVertex& b = points[(k + 1) % points.size()];
             raster::Line(edges.Buffer(), a.X, a.Y, b.X, b.Y, kInk);
         }
-        std::string where;
-        for (const TVertex& point : points) {
-            where += "(" + std::to_string(point.X) + ", " + std::to_string(point.Y) + ") ";
-        }
-        SCOPED_TRACE("polygon " + where + "\n" + canvas.Picture());
+        SCOPED_TRACE("polygon " + Describe(points) + "\n" + canvas.Picture());
         ASSERT_EQ(canvas.DamagedGuard(), "");
         for (const TVertex& point : points) {
             if (canvas.Contains(point.X, point.Y)) {
@@ -1194,14 +1204,6 @@ testing::AssertionResult FillMatchesOutline(const std::vector<TVertex>& points, 
         return testing::AssertionFailure() << filled.DamagedGuard();
     }
     return testing::AssertionSuccess();
-}
-
-std::string Describe(const std::vector<TVertex>& points) {
-    std::string text;
-    for (const TVertex& point : points) {
-        text += "(" + std::to_string(point.X) + ", " + std::to_string(point.Y) + ") ";
-    }
-    return text;
 }
 
 // The dial's needle: a long thin triangle from a tip on the rim to a narrow base across the

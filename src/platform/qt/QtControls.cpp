@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -102,6 +103,10 @@ class TButtonWidget final : public QPushButton, public TNativeHandle {
     }
 };
 
+bool SizedBySystem(const QWidget* window) {
+    return (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+}
+
 class TFormWidget final : public QWidget, public TNativeHandle {
   public:
     explicit TFormWidget(TForm* form) : QWidget(nullptr), FForm(form) {
@@ -113,14 +118,33 @@ class TFormWidget final : public QWidget, public TNativeHandle {
         QWindow* window = windowHandle();
         if (window == nullptr)
             return;
-        QObject::connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
-            Watch(screen);
-            Rescale(screen);
-        });
+        // Queued: the toolkit reports a new screen from inside the move that caused it, and
+        // would give the window its old size again once that move finishes.
+        // By the time it runs the screen may be gone, so the window's current one is used.
+        QObject::connect(
+            window, &QWindow::screenChanged, this,
+            [this] {
+                Watch(CurrentScreen());
+                Rescale(CurrentScreen());
+            },
+            Qt::QueuedConnection);
         Watch(window->screen());
+        // The layout was scaled for the screen new windows open on; a window that the system
+        // put on another one takes that screen's DPI before it is first shown.
+        if (window->screen() != QGuiApplication::primaryScreen())
+            Rescale(window->screen());
     }
 
   protected:
+    // The user or the system sized the window: the form's client size follows, so that a
+    // later rescale starts from the size the window has, not from the layout's.
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const QSize size = event->size();
+        if (size.width() != FForm->ClientWidth() || size.height() != FForm->ClientHeight())
+            FForm->SetClientSize(size.width(), size.height());
+    }
+
     void closeEvent(QCloseEvent* event) override {
         event->accept();
         if (Application != nullptr && Application->MainForm() == FForm)
@@ -134,17 +158,30 @@ class TFormWidget final : public QWidget, public TNativeHandle {
     void Watch(QScreen* screen) {
         QObject::disconnect(FDpiConnection);
         if (screen != nullptr) {
-            FDpiConnection = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this,
-                                              [this, screen] { Rescale(screen); });
+            FDpiConnection = QObject::connect(
+                screen, &QScreen::logicalDotsPerInchChanged, this,
+                [this] { Rescale(CurrentScreen()); }, Qt::QueuedConnection);
         }
+    }
+
+    QScreen* CurrentScreen() const {
+        return windowHandle() != nullptr ? windowHandle()->screen() : nullptr;
     }
 
     void Rescale(QScreen* screen) {
         if (screen == nullptr)
             return;
+        const auto dpi = static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch()));
+        if (dpi < 96 || dpi == FForm->PixelsPerInch())
+            return;
+        const QSize given = size();
         setUpdatesEnabled(false);
-        FForm->ScaleForPPI(static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch())));
+        FForm->ScaleForPPI(dpi);
+        // A maximised or full-screen window keeps the size the system gave it on this screen.
+        if (SizedBySystem(this))
+            FForm->SetClientSize(given.width(), given.height());
         setUpdatesEnabled(true);
+        // Everything again, at the new scale.
         update();
     }
 };
@@ -249,7 +286,9 @@ TNativeHandle* TForm::CreateWidget(TNativeHandle* /*parent*/) {
 }
 
 void TForm::BoundsChanged() {
-    if (Handle() != nullptr)
+    // A maximised or full-screen window has the size the system gives it; the form's size
+    // follows that through the window's resize events instead.
+    if (Handle() != nullptr && !SizedBySystem(qt::Widget(Handle())))
         qt::Widget(Handle())->resize(ClientWidth(), ClientHeight());
 }
 

@@ -11,6 +11,10 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 // Resources live in a static library, so nothing would pull them in without this call.
 static void InitResources() {
@@ -51,13 +55,134 @@ void RegisterFallbackFont() {
         QFont::insertSubstitution(QStringLiteral("Segoe UI"), families.front());
 }
 
+// What the toolkit said while it looked for a platform plugin and a display, kept so that a
+// failed start can be told in one line instead of the toolkit's advice to reinstall.
+struct TStartDiagnosis {
+    std::string Program;
+    QtMessageHandler Previous = nullptr; // gets every message that is not about the platform
+    bool NoDisplay = false;
+    QString Plugin;       // the platform plugin that failed, when the toolkit named it
+    bool Missing = false; // not found at all, rather than found but unable to start
+    QString Available;
+    // Everything else the toolkit said meanwhile: passed on once it has started, dropped
+    // when it fails, so a failure stays one line.
+    struct TMessage {
+        QtMsgType Type;
+        const char* File;
+        int Line;
+        const char* Function;
+        const char* Category;
+        QString Text;
+    };
+    std::vector<TMessage> Held;
+};
+TStartDiagnosis* StartDiagnosis = nullptr;
+
+QString Quoted(const QString& text, const QString& before) {
+    const qsizetype open = text.indexOf(before + QLatin1Char('"'));
+    if (open < 0)
+        return {};
+    const qsizetype from = open + before.size() + 1;
+    const qsizetype close = text.indexOf(QLatin1Char('"'), from);
+    return close < 0 ? QString() : text.mid(from, close - from);
+}
+
+std::string DisplayName() {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return "DISPLAY is not set";
+    return "display \"" + display.toStdString() + "\"";
+}
+
+// Says in one line on standard error why the program cannot start, and ends it with exit
+// code 1. Nothing of the program exists yet, and the toolkit may be half built: no clean-up.
+[[noreturn]] void FailStart(const std::string& program, const std::string& reason) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", program.c_str(), reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The platform plugin asked for, when one was.
+std::string RequestedPlatform() {
+    return qgetenv("QT_QPA_PLATFORM").split(':').front().toStdString();
+}
+
+std::string Reason(const TStartDiagnosis& d, const QString& fatal) {
+    if (d.NoDisplay)
+        return "no display could be opened (" + DisplayName() + ")";
+    if (!d.Plugin.isEmpty()) {
+        std::string reason = "the platform plugin \"" + d.Plugin.toStdString() + "\" " +
+                             (d.Missing ? "was not found" : "could not be loaded");
+        if (!d.Available.isEmpty())
+            reason += " (available: " + d.Available.toStdString() + ")";
+        return reason;
+    }
+    const std::string first = fatal.section(QLatin1Char('\n'), 0, 0).toStdString();
+    const std::string platform = RequestedPlatform();
+    return platform.empty() ? first : "the platform plugin \"" + platform + "\" failed: " + first;
+}
+
+// Installed while the application object is built. The toolkit's own warnings about the
+// platform are collected rather than printed; its fatal error, which would abort with a core,
+// becomes one line on standard error and exit code 1.
+void StartMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    TStartDiagnosis& d = *StartDiagnosis;
+    const QLatin1String category(context.category != nullptr ? context.category : "");
+    if (type != QtFatalMsg) {
+        if (!category.startsWith(QLatin1String("qt.qpa"))) {
+            d.Held.push_back(
+                {type, context.file, context.line, context.function, context.category, message});
+            return;
+        }
+        if (message.contains(QLatin1String("could not connect to display")))
+            d.NoDisplay = true;
+        if (const QString name = Quoted(message, QStringLiteral("platform plugin "));
+            !name.isEmpty()) {
+            d.Plugin = name;
+            d.Missing = message.startsWith(QLatin1String("Could not find"));
+        }
+        return;
+    }
+    if (const qsizetype at = message.indexOf(QLatin1String("Available platform plugins are: "));
+        at >= 0) {
+        d.Available = message.mid(at + 32).trimmed();
+        if (d.Available.endsWith(QLatin1Char('.')))
+            d.Available.chop(1);
+    }
+    FailStart(d.Program, Reason(d, message));
+}
+
+std::string FileName(const char* path) {
+    std::string name = path != nullptr ? path : "Velometra";
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    return name;
+}
+
 } // namespace
 
 TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>()) {
     // The layer scales the layout itself, so canvas coordinates are device pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     FImpl->Argv[0] = const_cast<char*>(programName);
+    TStartDiagnosis diagnosis;
+    diagnosis.Program = FileName(programName);
+    StartDiagnosis = &diagnosis;
+    diagnosis.Previous = qInstallMessageHandler(StartMessageHandler);
     FImpl->App = std::make_unique<QApplication>(FImpl->Argc, FImpl->Argv);
+    qInstallMessageHandler(diagnosis.Previous);
+    StartDiagnosis = nullptr;
+    // A platform without a screen (a frame buffer that is not there) has nowhere to show
+    // the window.
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        const std::string platform = QGuiApplication::platformName().toStdString();
+        FailStart(diagnosis.Program, "the platform \"" + platform + "\" has no screen");
+    }
+    for (const auto& held : diagnosis.Held) {
+        const QMessageLogContext context(held.File, held.Line, held.Function, held.Category);
+        diagnosis.Previous(held.Type, context, held.Text);
+    }
     InitResources();
     RegisterFallbackFont();
     InstallAccessibility();

@@ -1,0 +1,103 @@
+// The real error report: a modal message box, opened from the event loop once the failing
+// handler has returned, while timers go on ticking behind it.
+#include "Fixture.h"
+#include "platform/SysUtils.h"
+#include "platform/qt/QtServices.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+
+using namespace vcl;
+using namespace testing_support;
+
+namespace {
+
+class ReportBoxTest : public TForm1Fixture {
+  protected:
+    qt::TQtTimerService SystemTimers;
+    qt::TQtErrorReport SystemReport;
+
+    void SetUp() override {
+        TForm1Fixture::SetUp();
+        // Real timers and the real box in place of the recording ones.
+        SetTimerService(&SystemTimers);
+        App->SetErrorReport(&SystemReport);
+    }
+};
+
+TEST_F(ReportBoxTest, OneBoxWithErrorIconOkAndTitleWhileTicksGoOn) {
+    TForm1& form = CreateForm();
+    int ticks = 0;
+    const TNotifyEvent tankTick = form.Timer2->OnTimer();
+    form.Timer2->SetOnTimer([&ticks, tankTick](TObject* sender) {
+        ++ticks;
+        tankTick(sender);
+    });
+    bool handlerReturned = false;
+    bool openBeforeReturn = false;
+    form.ButtonContagiri->SetOnClick([](TObject*) { RaiseIntOverflow(); });
+
+    struct {
+        bool Seen = false;
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
+        int Buttons = 0;
+        bool OkButton = false;
+        QString Title;
+        QString Text;
+        bool Modal = false;
+        bool OpenAfterHandler = false;
+        int TicksWhenOpened = 0;
+        int TicksWhenClosed = 0;
+    } box;
+    // Watches for the box from inside its own modal loop, looks at it for a while, then
+    // presses OK.
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (shown == nullptr)
+            return;
+        if (!box.Seen) {
+            box.Seen = true;
+            box.Icon = shown->icon();
+            box.Buttons = static_cast<int>(shown->buttons().size());
+            box.OkButton = shown->button(QMessageBox::Ok) != nullptr;
+            box.Title = shown->windowTitle();
+            box.Text = shown->text();
+            box.Modal = shown->isModal();
+            box.OpenAfterHandler = handlerReturned;
+            box.TicksWhenOpened = ticks;
+            return;
+        }
+        if (ticks < box.TicksWhenOpened + 4)
+            return;
+        box.TicksWhenClosed = ticks;
+        shown->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(10);
+
+    form.ButtonContagiri->Click();
+    openBeforeReturn = QApplication::activeModalWidget() != nullptr;
+    handlerReturned = true;
+    EXPECT_TRUE(App->ReportOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.Seen && !App->ReportOpen(); }, 10000))
+        << "no box appeared, or it was never closed";
+    watcher.stop();
+
+    EXPECT_FALSE(openBeforeReturn) << "the box opened inside the failing handler";
+    EXPECT_TRUE(box.OpenAfterHandler);
+    EXPECT_EQ(box.Icon, QMessageBox::Critical);
+    EXPECT_EQ(box.Buttons, 1);
+    EXPECT_TRUE(box.OkButton);
+    EXPECT_EQ(box.Title, QStringLiteral("Velometra"));
+    EXPECT_EQ(box.Text, QStringLiteral("Integer overflow."));
+    EXPECT_TRUE(box.Modal);
+    EXPECT_GE(box.TicksWhenClosed - box.TicksWhenOpened, 4) << "ticks stopped behind the box";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+# Packs the build into a .deb with CPack and runs lintian on it: any error fails, and so do
+# the tags of a package that hides its licenses or history.
+#
+# cmake -DBUILD_DIR=... -DWORK=... -DLINTIAN=... -P DebCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var BUILD_DIR WORK LINTIAN)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "" OR "${${var}}" MATCHES "-NOTFOUND$")
+    message(FATAL_ERROR "${var} is not set (is lintian installed? run scripts/install-deps.sh)")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+execute_process(COMMAND cpack -G DEB -B "${WORK}" --config "${BUILD_DIR}/CPackConfig.cmake"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+file(GLOB debs "${WORK}/*.deb")
+list(LENGTH debs count)
+if(NOT result EQUAL 0 OR NOT count EQUAL 1)
+  message(FATAL_ERROR "cpack made ${count} package(s):\n${output}")
+endif()
+
+execute_process(COMMAND "${LINTIAN}" --fail-on error --tag-display-limit 0 ${debs}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message("lintian ${debs}:\n${output}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "lintian found errors")
+endif()
+foreach(tag no-copyright-file no-changelog copyright-without-copyright-notice
+            changelog-not-compressed-with-max-compression no-manual-page)
+  if(output MATCHES " ${tag}( |\n|$)")
+    message(FATAL_ERROR "lintian: ${tag}")
+  endif()
+endforeach()
