@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include "platform/Forms.h"
+#include "platform/SurfaceDiff.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -69,16 +70,132 @@ TWinControl::~TWinControl() {
         child->FParent = nullptr;
 }
 
+void TWinControl::Invalidate() {
+    if (!HandleAllocated())
+        return;
+    ++FInvalidateRequests;
+    // The panel's own background and bevel only change with its size or colour, and the
+    // toolkit repaints those itself: its paint boxes are what a handler's request is about.
+    bool surfaces = false;
+    for (TControl* child : FControls) {
+        if (auto* box = dynamic_cast<TPaintBox*>(child)) {
+            box->RequestPaint();
+            surfaces = true;
+        }
+    }
+    if (!surfaces)
+        InvalidateRect(ClientRect());
+}
+
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
 
+namespace {
+
+TPostToEventLoop gPost = nullptr;
+bool gPosted = false;
+int gBatchDepth = 0;
+// Paint boxes waiting for their paint, in the order they asked.
+std::vector<TPaintBox*> gPending;
+// The batch being served; a paint box destroyed meanwhile leaves a null behind.
+std::vector<TPaintBox*> gServing;
+
+void Forget(std::vector<TPaintBox*>& boxes, const TPaintBox* box) {
+    std::replace(boxes.begin(), boxes.end(), const_cast<TPaintBox*>(box),
+                 static_cast<TPaintBox*>(nullptr));
+}
+
+} // namespace
+
+void SetPostToEventLoop(TPostToEventLoop post) {
+    gPost = post;
+    gPosted = false;
+}
+
+void ServePendingPaints() {
+    gPosted = false;
+    // A paint that invalidates again queues for the next round rather than looping here.
+    gServing.swap(gPending);
+    gPending.clear();
+    for (std::size_t i = 0; i < gServing.size(); ++i) {
+        if (TPaintBox* box = gServing[i])
+            box->Present();
+    }
+    gServing.clear();
+}
+
+TPaintBatch::TPaintBatch() {
+    ++gBatchDepth;
+}
+
+TPaintBatch::~TPaintBatch() {
+    if (--gBatchDepth == 0 && !gPending.empty())
+        ServePendingPaints();
+}
+
 TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {}
+
+TPaintBox::~TPaintBox() {
+    Forget(gPending, this);
+    Forget(gServing, this);
+}
 
 void TPaintBox::Invalidate() {
     TWinControl* parent = Parent();
     if (parent == nullptr || !parent->HandleAllocated())
         return;
     ++FInvalidateRequests;
-    parent->InvalidateRect(BoundsRect());
+    RequestPaint();
+}
+
+void TPaintBox::RequestPaint() {
+    Parent()->SurfaceInvalidated();
+    if (FPaintPending)
+        return;
+    FPaintPending = true;
+    gPending.push_back(this);
+    if (!gPosted && gBatchDepth == 0 && gPost != nullptr) {
+        gPosted = true;
+        gPost(&ServePendingPaints);
+    }
+}
+
+void TPaintBox::StaleShown() {
+    FShownCurrent = false;
+    TWinControl* parent = Parent();
+    if (parent != nullptr && parent->HandleAllocated())
+        RequestPaint();
+}
+
+std::vector<TRect> TPaintBox::UpdateShown() {
+    if (!NeedsPaint())
+        return {};
+    FPaintPending = false;
+    const bool whole = !FShownCurrent;
+    Paint();
+    std::vector<TRect> changed;
+    if (whole || FShown.Width != FSurface.Width || FShown.Height != FSurface.Height) {
+        FShownPixels = FPixels;
+        FShown = {FSurface.Pixels != nullptr ? FShownPixels.data() : nullptr, FSurface.Width,
+                  FSurface.Height, FSurface.Width};
+        if (FSurface.Pixels != nullptr)
+            changed.push_back(ClientRect());
+    } else {
+        changed = ChangedRects(FShown, FSurface);
+        CopyRects(FSurface, FShown, changed);
+    }
+    FShownCurrent = true;
+    return changed;
+}
+
+void TPaintBox::Present() {
+    TWinControl* parent = Parent();
+    if (parent == nullptr || !parent->HandleAllocated()) {
+        FPaintPending = false;
+        return;
+    }
+    for (const TRect& r : UpdateShown())
+        parent->InvalidateRect(
+            Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom));
 }
 
 const raster::TPixelBuffer& TPaintBox::Paint() {

@@ -91,8 +91,11 @@ class TWinControl : public TControl {
     void HandleNeeded();
     void DestroyHandle();
 
+    // Queues a paint of the paint boxes this control holds; a control without any is put
+    // up on screen again as a whole.
     void Invalidate() override;
-    // Repaints only rect (in client coordinates); used for windowless children.
+    // Puts rect (in client coordinates) up on screen again; the paint boxes use it for the
+    // pixels that a paint changed.
     void InvalidateRect(const TRect& rect);
 
     bool Focused() const;
@@ -103,9 +106,13 @@ class TWinControl : public TControl {
     virtual TNativeHandle* CreateWidget(TNativeHandle* parent) = 0;
     void BoundsChanged() override;
     void FontChanged() override;
+    // What a surface of this control shows is about to be painted afresh; the backend may
+    // tell assistive technology.
+    void SurfaceInvalidated();
 
   private:
     friend class TControl;
+    friend class TPaintBox;
     std::vector<TControl*> FControls;
     std::int32_t FTabOrder = -1;
     bool FTabStop = false;
@@ -139,6 +146,7 @@ struct TAccessibleState {
 class TPaintBox : public TControl {
   public:
     explicit TPaintBox(TComponent* owner);
+    ~TPaintBox() override;
 
     // One canvas for the paint box's whole life: pen colour and pen position carry over
     // from one paint to the next.
@@ -165,11 +173,59 @@ class TPaintBox : public TControl {
     // The pixels of the last paint.
     const raster::TPixelBuffer& Surface() const { return FSurface; }
 
+    // What the screen shows of this paint box: the backend's paint only copies from here.
+    const raster::TPixelBuffer& Shown() const { return FShown; }
+    // True while the picture on screen may be out of date: a paint is pending, or the
+    // paint box has not been painted at its current size, font and colour.
+    bool NeedsPaint() const { return FPaintPending || !FShownCurrent; }
+    // Paints now if NeedsPaint, brings Shown up to date and returns the rectangles
+    // (paint-box coordinates) whose pixels changed; nothing when the paint changed none.
+    std::vector<TRect> UpdateShown();
+    // Serves a pending paint: UpdateShown, then hands the parent's handle only the
+    // rectangles that changed.
+    void Present();
+
+  protected:
+    void BoundsChanged() override { StaleShown(); }
+    void FontChanged() override { StaleShown(); }
+    void ColorChanged() override { StaleShown(); }
+
   private:
+    friend class TWinControl;
     TNotifyEvent FOnPaint;
     std::function<TAccessibleState()> FAccessibleProvider;
     std::vector<raster::TPixel> FPixels;
     raster::TPixelBuffer FSurface;
+    std::vector<raster::TPixel> FShownPixels;
+    raster::TPixelBuffer FShown;
+    bool FShownCurrent = false;
+    bool FPaintPending = false;
+
+    // Queues one paint, served from the event loop after the current handler returns.
+    void RequestPaint();
+    // The picture on screen no longer matches what a paint would draw: put it all up again.
+    void StaleShown();
+};
+
+// Paints of the paint boxes are deferred: Invalidate queues them, and they are served
+// together once the event loop is free, so several requests before then give one paint.
+// The backend supplies how to run a function from its event loop later; without one,
+// queued paints wait for the next paint event of their panel.
+using TPostToEventLoop = void (*)(void (*call)());
+void SetPostToEventLoop(TPostToEventLoop post);
+// Serves every queued paint; the backend's posted call, also callable directly in tests.
+void ServePendingPaints();
+
+// The backend wraps its dispatch of a system event (a timer tick) in a batch: paints that
+// the handler queues are served when the outermost batch ends, right after the handler has
+// returned, instead of through a posted call and the extra wake-up of the event loop that
+// costs on every tick.
+class TPaintBatch {
+  public:
+    TPaintBatch();
+    ~TPaintBatch();
+    TPaintBatch(const TPaintBatch&) = delete;
+    TPaintBatch& operator=(const TPaintBatch&) = delete;
 };
 
 class TButton : public TWinControl {

@@ -39,39 +39,55 @@ TPanelWidget::~TPanelWidget() {
 void TPanelWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = rect();
+    const QRegion& region = event->region();
     // The paint boxes cover their own rectangles in full, so the background goes only
     // around them: every pixel of the panel is written once per paint.
-    QRegion background = event->region();
+    QRegion background = region;
     for (TControl* child : FPanel->Controls()) {
         if (auto* box = dynamic_cast<TPaintBox*>(child);
             box != nullptr && box->Width() > 0 && box->Height() > 0)
             background -= QRect(box->Left(), box->Top(), box->Width(), box->Height());
     }
-    painter.setClipRegion(background);
-    painter.fillRect(area, qt::ToQColor(FPanel->Color()));
-    painter.setClipping(false);
-    painter.setPen(qt::ToQColor(clBtnHighlight));
-    painter.drawLine(area.left(), area.top(), area.right(), area.top());
-    painter.drawLine(area.left(), area.top(), area.left(), area.bottom());
-    painter.setPen(qt::ToQColor(clBtnShadow));
-    painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
-    painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
+    if (!background.isEmpty()) {
+        painter.setClipRegion(background);
+        painter.fillRect(area, qt::ToQColor(FPanel->Color()));
+        painter.setClipping(false);
+        painter.setPen(qt::ToQColor(clBtnHighlight));
+        painter.drawLine(area.left(), area.top(), area.right(), area.top());
+        painter.drawLine(area.left(), area.top(), area.left(), area.bottom());
+        painter.setPen(qt::ToQColor(clBtnShadow));
+        painter.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
+        painter.drawLine(area.right(), area.top(), area.right(), area.bottom());
+    }
 
     for (TControl* child : FPanel->Controls()) {
         auto* box = dynamic_cast<TPaintBox*>(child);
         if (box == nullptr || box->Width() <= 0 || box->Height() <= 0)
             continue;
         const QRect boxRect(box->Left(), box->Top(), box->Width(), box->Height());
-        if (!event->region().intersects(boxRect))
+        const QRegion part = region.intersected(boxRect.intersected(area));
+        if (part.isEmpty())
             continue;
-        const raster::TPixelBuffer& surface = box->Paint();
-        if (surface.Pixels == nullptr)
+        // An expose of a paint box that was never painted at this size, or whose paint is
+        // still queued, paints it now; what changes outside this expose goes up later.
+        if (box->NeedsPaint()) {
+            for (const TRect& r : box->UpdateShown()) {
+                const QRect changed(boxRect.left() + r.Left, boxRect.top() + r.Top, r.Width(),
+                                    r.Height());
+                const QRegion rest = QRegion(changed).subtracted(part);
+                if (!rest.isEmpty())
+                    update(rest);
+            }
+        }
+        const raster::TPixelBuffer& shown = box->Shown();
+        if (shown.Pixels == nullptr)
             continue;
-        const QImage image(reinterpret_cast<const uchar*>(surface.Pixels), surface.Width,
-                           surface.Height, surface.Stride * 4, QImage::Format_RGB32);
-        painter.setClipRect(boxRect.intersected(area));
-        painter.drawImage(boxRect.topLeft(), image);
-        painter.setClipping(false);
+        // Only what the paint event asks for is copied: after a paint that changed little
+        // that is a few rows, not the whole surface.
+        const QImage image(reinterpret_cast<const uchar*>(shown.Pixels), shown.Width, shown.Height,
+                           shown.Stride * 4, QImage::Format_RGB32);
+        for (const QRect& r : part)
+            painter.drawImage(r.topLeft(), image, r.translated(-boxRect.topLeft()));
     }
 }
 
@@ -209,20 +225,12 @@ void TWinControl::DestroyHandle() {
     FHandle = nullptr;
 }
 
-void TWinControl::Invalidate() {
-    if (FHandle == nullptr)
-        return;
-    ++FInvalidateRequests;
-    qt::Widget(FHandle)->update();
-    if (auto* panel = dynamic_cast<TPanelWidget*>(FHandle))
-        panel->AccessibleStateMayHaveChanged();
+void TWinControl::InvalidateRect(const TRect& rect) {
+    if (FHandle != nullptr)
+        qt::Widget(FHandle)->update(rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
-void TWinControl::InvalidateRect(const TRect& rect) {
-    if (FHandle == nullptr)
-        return;
-    qt::Widget(FHandle)->update(
-        QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+void TWinControl::SurfaceInvalidated() {
     if (auto* panel = dynamic_cast<TPanelWidget*>(FHandle))
         panel->AccessibleStateMayHaveChanged();
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
 #include <QScreen>
 
 #include <cmath>
@@ -40,8 +41,15 @@ namespace {
 void RegisterFallbackFont() {
     if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI")))
         return;
-    const int id =
-        QFontDatabase::addApplicationFont(QStringLiteral(":/velometra/NotoSans-Regular.ttf"));
+    // The font is stored uncompressed in the executable and handed over in place: loading
+    // it from the resource path would copy half a megabyte onto the heap.
+    const QResource resource(QStringLiteral(":/velometra/NotoSans-Regular.ttf"));
+    const QByteArray data =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                      static_cast<qsizetype>(resource.size()))
+            : resource.uncompressedData();
+    const int id = QFontDatabase::addApplicationFontFromData(data);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (!families.isEmpty())
         QFont::insertSubstitution(QStringLiteral("Segoe UI"), families.front());
@@ -180,6 +188,12 @@ TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>())
     InstallAccessibility();
     SetTextRenderer(&FImpl->Text);
     SetSystemColorLookup(qt::SystemColor);
+    // Queued paints run as one posted call, after whatever handler queued them.
+    SetPostToEventLoop([](void (*call)()) {
+        // The queued call owns its slot object and deletes it once it has run.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+        QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection);
+    });
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi =
         screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
@@ -192,6 +206,7 @@ TPlatform::~TPlatform() {
     vcl::Screen = nullptr;
     SetTextRenderer(nullptr);
     SetSystemColorLookup(nullptr);
+    SetPostToEventLoop(nullptr);
 }
 
 ITimerService& TPlatform::SystemTimers() {

@@ -33,6 +33,7 @@ void TQtTimerService::timerEvent(QTimerEvent* event) {
         return;
     // A copy: the tick may kill or re-arm its own timer.
     const std::function<void()> tick = it->second;
+    const TPaintBatch batch;
     tick();
 }
 
@@ -57,33 +58,48 @@ TQtTextRenderer::~TQtTextRenderer() {
 }
 
 const TQtTextRenderer::TFontEntry& TQtTextRenderer::Entry(const TFont& font) {
+    // Runs of text in one font are the rule: the last font answers without a look-up.
+    if (FLastEntry != nullptr && FLastEntryHeight == font.Height() && FLastEntryName == font.Name())
+        return *FLastEntry;
     auto& bySize = FFonts[font.Name()];
     auto it = bySize.find(font.Height());
     if (it == bySize.end()) {
         const QFont qfont = ToQFont(font);
         it = bySize.emplace(font.Height(), TFontEntry{qfont, QFontMetrics(qfont)}).first;
     }
+    FLastEntry = &it->second;
+    FLastEntryName = font.Name();
+    FLastEntryHeight = font.Height();
     return it->second;
 }
 
 TQtTextRenderer::TLayout& TQtTextRenderer::Layout(const TFont& font, const String& text) {
-    std::u16string key = font.Name();
-    key.push_back(u'\0');
-    key.push_back(static_cast<char16_t>(font.Height() & 0xFFFF));
-    key.push_back(static_cast<char16_t>((font.Height() >> 16) & 0xFFFF));
-    key += text;
-    auto it = FLayouts.find(key);
-    if (it != FLayouts.end())
-        return it->second;
-    // A bound on what is kept: labels repeat, but a property can make any number appear.
-    if (FLayouts.size() >= 1024)
-        FLayouts.clear();
-    const TFontEntry& entry = Entry(font);
-    TLayout layout;
-    layout.Text = ToQString(text);
-    layout.Extent = {entry.Metrics.horizontalAdvance(layout.Text),
-                     entry.Metrics.ascent() + entry.Metrics.descent()};
-    return FLayouts.emplace(std::move(key), std::move(layout)).first->second;
+    // TextOut measures a text and then draws it: the second look-up is the first one's.
+    if (FLastLayout != nullptr && FLastLayoutHeight == font.Height() && FLastLayoutText == text &&
+        FLastLayoutName == font.Name())
+        return *FLastLayout;
+    FKey.assign(font.Name());
+    FKey.push_back(u'\0');
+    FKey.push_back(static_cast<char16_t>(font.Height() & 0xFFFF));
+    FKey.push_back(static_cast<char16_t>((font.Height() >> 16) & 0xFFFF));
+    FKey += text;
+    auto it = FLayouts.find(FKey);
+    if (it == FLayouts.end()) {
+        // A bound on what is kept: labels repeat, but a property can make any number appear.
+        if (FLayouts.size() >= 1024)
+            FLayouts.clear();
+        const TFontEntry& entry = Entry(font);
+        TLayout layout;
+        layout.Text = ToQString(text);
+        layout.Extent = {entry.Metrics.horizontalAdvance(layout.Text),
+                         entry.Metrics.ascent() + entry.Metrics.descent()};
+        it = FLayouts.emplace(FKey, std::move(layout)).first;
+    }
+    FLastLayout = &it->second;
+    FLastLayoutName = font.Name();
+    FLastLayoutHeight = font.Height();
+    FLastLayoutText = text;
+    return it->second;
 }
 
 TPoint TQtTextRenderer::Extent(const TFont& font, const String& text) {

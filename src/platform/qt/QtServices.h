@@ -56,6 +56,9 @@ class TQtTextRenderer final : public ITextRenderer {
     // Fonts are few (one face, three sizes), so looking them up beats rebuilding them.
     std::unordered_map<std::u16string, std::unordered_map<std::int32_t, TFontEntry>> FFonts;
     const TFontEntry& Entry(const TFont& font);
+    const TFontEntry* FLastEntry = nullptr;
+    std::u16string FLastEntryName;
+    std::int32_t FLastEntryHeight = 0;
 
     // The same labels are drawn on every paint: their shaped layout and extent are kept
     // rather than shaped again each time.
@@ -69,6 +72,13 @@ class TQtTextRenderer final : public ITextRenderer {
     };
     std::unordered_map<std::u16string, TLayout> FLayouts;
     TLayout& Layout(const TFont& font, const String& text);
+    // The last layout found, and the key buffer reused for each look-up. Layouts live in
+    // nodes of their own, so the pointer holds until the map is cleared.
+    TLayout* FLastLayout = nullptr;
+    std::u16string FLastLayoutName;
+    std::int32_t FLastLayoutHeight = 0;
+    String FLastLayoutText;
+    std::u16string FKey;
 
     // Each surface keeps its QImage, and with it Qt's paint engine, from one paint to the
     // next: building an engine for every paint would cost more than the text itself.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace raster {
 namespace detail {
@@ -31,10 +32,29 @@ bool ClipToBuffer(const TPixelBuffer& target, std::int64_t left, std::int64_t to
 
 namespace {
 
+// Both instruments start every paint by filling their whole surface, so wide fills are the
+// raster core's largest cost: the first row is filled by doubling copies and every further
+// row is copied from it, which lets the C library's block copy do the work. Narrow spans (a
+// polygon's rows, a frame's sides) gain nothing from that and are stored pixel by pixel.
 void FillClip(const TPixelBuffer& target, const TClip& visible, TPixel color) {
+    constexpr std::size_t kCopyFrom = 32;
     const auto width = static_cast<std::size_t>(visible.Right - visible.Left);
-    for (int y = visible.Top; y < visible.Bottom; ++y) {
-        std::fill_n(target.Pixels + IndexOf(target, visible.Left, y), width, color);
+    TPixel* first = target.Pixels + IndexOf(target, visible.Left, visible.Top);
+    if (width < kCopyFrom) {
+        for (int y = visible.Top; y < visible.Bottom; ++y) {
+            std::fill_n(target.Pixels + IndexOf(target, visible.Left, y), width, color);
+        }
+        return;
+    }
+    std::fill_n(first, kCopyFrom, color);
+    for (std::size_t done = kCopyFrom; done < width;) {
+        const std::size_t chunk = std::min(done, width - done);
+        std::memcpy(first + done, first, chunk * sizeof(TPixel));
+        done += chunk;
+    }
+    for (int y = visible.Top + 1; y < visible.Bottom; ++y) {
+        std::memcpy(target.Pixels + IndexOf(target, visible.Left, y), first,
+                    width * sizeof(TPixel));
     }
 }
 
