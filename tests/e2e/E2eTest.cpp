@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace e2e;
@@ -158,38 +160,67 @@ TEST_P(InstrumentsTest, AtStartTheDialShowsZeroAndTheTankIsEmpty) {
               (S(200) - 1) * (S(10) - 1));
 }
 
+// Polls until done holds or the time is up: a click reaches the program through the X
+// server (and under Wine through its own queue), which on a loaded machine takes a while.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// Waits until box stops changing between two pictures 300 ms apart, and returns the last.
+std::optional<TPicture> Settled(const TWindow& window, const TSurfaceBox& box) {
+    TPicture last = window.Grab();
+    const bool still = Eventually([&] {
+        std::this_thread::sleep_for(300ms);
+        TPicture next = window.Grab();
+        const bool same = SameIn(last, next, box);
+        last = std::move(next);
+        return same;
+    });
+    return still ? std::optional<TPicture>(std::move(last)) : std::nullopt;
+}
+
 TEST_P(InstrumentsTest, RiempiFillsChiudiHoldsSvuotaEmpties) {
     const TSurfaceBox tank = Tank();
     Riempi();
-    std::this_thread::sleep_for(1500ms);
-    const int filled = CountIn(Window->Grab(), tank, IsBlue);
-    EXPECT_GT(filled, 0);
+    int filled = 0;
+    EXPECT_TRUE(Eventually([&] { return (filled = CountIn(Window->Grab(), tank, IsBlue)) > 0; }))
+        << "RIEMPI filled nothing";
     std::this_thread::sleep_for(1000ms);
     const int more = CountIn(Window->Grab(), tank, IsBlue);
     EXPECT_GT(more, filled);
     Chiudi();
-    std::this_thread::sleep_for(200ms);
-    const TPicture held = Window->Grab();
+    const std::optional<TPicture> held = Settled(*Window, tank);
+    ASSERT_TRUE(held) << "the level kept moving after CHIUDI";
     std::this_thread::sleep_for(1000ms);
     const TPicture later = Window->Grab();
-    EXPECT_TRUE(SameIn(held, later, tank)) << "the level moved after CHIUDI";
+    EXPECT_TRUE(SameIn(*held, later, tank)) << "the level moved after CHIUDI";
     Svuota();
-    std::this_thread::sleep_for(1000ms);
-    EXPECT_LT(CountIn(Window->Grab(), tank, IsBlue), CountIn(later, tank, IsBlue));
+    EXPECT_TRUE(Eventually([&] {
+        return CountIn(Window->Grab(), tank, IsBlue) < CountIn(later, tank, IsBlue);
+    })) << "SVUOTA did not drain";
 }
 
 TEST_P(InstrumentsTest, StartMovesTheNeedleAndStopFreezesIt) {
     const TSurfaceBox dial = Dial();
+    const TPicture before = Window->Grab();
     StartStop();
+    EXPECT_TRUE(Eventually([&] { return !SameIn(before, Window->Grab(), dial); }))
+        << "the needle did not move";
     std::this_thread::sleep_for(300ms);
-    const TPicture a = Window->Grab();
+    const TPicture moving = Window->Grab();
     std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(SameIn(a, Window->Grab(), dial)) << "the needle did not move";
+    EXPECT_FALSE(SameIn(moving, Window->Grab(), dial)) << "the needle stopped by itself";
     StartStop();
-    std::this_thread::sleep_for(200ms);
-    const TPicture stopped = Window->Grab();
+    const std::optional<TPicture> stopped = Settled(*Window, dial);
+    ASSERT_TRUE(stopped) << "the needle kept moving after Stop";
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(SameIn(stopped, Window->Grab(), dial)) << "the needle moved after Stop";
+    EXPECT_TRUE(SameIn(*stopped, Window->Grab(), dial)) << "the needle moved after Stop";
 }
 
 TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
@@ -198,8 +229,8 @@ TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
     std::this_thread::sleep_for(100ms);
     Window->Key("Tab");
     Window->Key("space");
-    std::this_thread::sleep_for(1000ms);
-    EXPECT_GT(CountIn(Window->Grab(), Tank(), IsBlue), 0) << "Tab, Space did not press RIEMPI";
+    EXPECT_TRUE(Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; }))
+        << "Tab, Space did not press RIEMPI";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, InstrumentsTest, ::testing::Values(96, 144),

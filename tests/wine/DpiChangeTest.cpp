@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -53,7 +55,18 @@ TEST_P(DpiChangeTest, TakesTheNewLayoutAtTheSuggestedPlace) {
 
     const auto s = [&](int value) { return ScaleFrom96(value, change.To); };
     ASSERT_EQ(SendDpiChange(server, change, s(685), s(356)), 0);
-    std::this_thread::sleep_for(700ms); // the repaint after the change
+    // The repaint after the change: on a loaded machine it can take a while, so wait until
+    // the window has its new size and the strip right of the tank panel shows the face.
+    const auto settled = [&] {
+        if (window->Width() != s(685) || window->Height() != s(356))
+            return false;
+        const TPicture p = window->Grab();
+        return p.At(s(246 + 423) + 1, s(8 + 273 / 2)) == p.At(2, 2);
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         !settled() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(300ms);
 
     EXPECT_EQ(window->Width(), s(685));
     EXPECT_EQ(window->Height(), s(356));

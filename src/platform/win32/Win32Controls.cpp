@@ -84,8 +84,18 @@ void PaintPanel(TPanel& panel, HWND wnd) {
         RECT overlap;
         if (IntersectRect(&overlap, &boxRect, &ps.rcPaint) == 0)
             continue;
-        // Also after a failed OnPaint: what it drew before the error stays visible.
-        const raster::TPixelBuffer& surface = box->Paint();
+        // An expose of a paint box that was never painted at this size, or whose paint is
+        // still queued, paints it now; what changed outside this expose goes up next.
+        // A failed OnPaint still leaves what it drew before the error.
+        if (box->NeedsPaint()) {
+            for (const TRect& r : box->UpdateShown()) {
+                const RECT changed{box->Left() + r.Left, box->Top() + r.Top,
+                                   box->Left() + r.Right, box->Top() + r.Bottom};
+                ::InvalidateRect(wnd, &changed, FALSE);
+            }
+        }
+        // Only what is on screen is copied, and the paint's clip keeps it to the update area.
+        const raster::TPixelBuffer& surface = box->Shown();
         if (surface.Pixels == nullptr)
             continue;
         BITMAPINFO info{};
@@ -268,11 +278,7 @@ void TWinControl::DestroyHandle() {
     FHandle = nullptr;
 }
 
-void TWinControl::Invalidate() {
-    if (FHandle == nullptr)
-        return;
-    ++FInvalidateRequests;
-    ::InvalidateRect(Wnd(FHandle), nullptr, FALSE);
+void TWinControl::SurfaceInvalidated() {
     if (auto* panel = dynamic_cast<TPanel*>(this))
         win32::AccessibleStateMayHaveChanged(*panel);
 }

@@ -18,6 +18,8 @@ namespace win32 {
 namespace {
 
 constexpr UINT kReportMessage = WM_APP + 1;
+// Carries a queued paint call: lParam is the function to run.
+constexpr UINT kPostedCallMessage = WM_APP + 2;
 constexpr wchar_t kAppClass[] = L"VelometraApplication";
 
 HWND gAppWindow = nullptr;
@@ -28,8 +30,15 @@ std::map<std::pair<String, std::int32_t>, HFONT> gFonts;
 LRESULT CALLBACK AppProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
-        if (gTimers != nullptr)
+        if (gTimers != nullptr) {
+            // The paints a tick queues are served as soon as its handler returns, without
+            // another trip through the message queue.
+            const TPaintBatch batch;
             gTimers->Dispatch(wParam);
+        }
+        return 0;
+    case kPostedCallMessage:
+        reinterpret_cast<void (*)()>(lParam)();
         return 0;
     case kReportMessage:
         OpenPostedReport(lParam);
@@ -296,6 +305,11 @@ TPlatform::TPlatform(const char* /*programName*/) : FImpl(std::make_unique<TImpl
     FImpl->Text = std::make_unique<win32::TGdiTextRenderer>();
     SetTextRenderer(FImpl->Text.get());
     SetSystemColorLookup(win32::SystemColor);
+    // Queued paints run as one posted call, after whatever handler queued them.
+    SetPostToEventLoop([](void (*call)()) {
+        PostMessageW(win32::gAppWindow, win32::kPostedCallMessage, 0,
+                     reinterpret_cast<LPARAM>(call));
+    });
     FImpl->Screen.SetPixelsPerInch(win32::ScreenLogPixels());
     FImpl->Screen.MonitorPixelsPerInch = static_cast<std::int32_t>(win32::DpiForPrimaryMonitor());
     vcl::Screen = &FImpl->Screen;
@@ -305,6 +319,7 @@ TPlatform::~TPlatform() {
     vcl::Screen = nullptr;
     SetTextRenderer(nullptr);
     SetSystemColorLookup(nullptr);
+    SetPostToEventLoop(nullptr);
     FImpl->Text.reset();
     win32::ReleaseFonts();
     win32::SetSegoeSubstitute(u"");
