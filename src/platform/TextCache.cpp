@@ -8,6 +8,8 @@ namespace {
 
 // Texts whose scratch picture would be larger than this are not worth keeping.
 constexpr std::int64_t kMaxScratchPixels = 256 * 1024;
+// Background colours kept per text: a label sits on one, rarely on a few.
+constexpr std::size_t kMaxPictures = 4;
 
 struct TBox {
     std::int64_t Left, Top, Right, Bottom;
@@ -32,6 +34,10 @@ bool Plain(const raster::TPixelBuffer& target, const TBox& box, raster::TPixel& 
     return true;
 }
 
+std::int32_t Margin(TPoint extent) {
+    return std::max(extent.Y, 1);
+}
+
 } // namespace
 
 void TTextCache::Clear() {
@@ -41,32 +47,25 @@ void TTextCache::Clear() {
 
 void TTextCache::Draw(ITextRenderer& renderer, const raster::TPixelBuffer& target, std::int32_t x,
                       std::int32_t y, const TFont& font, const String& text, TPoint extent) {
-    const std::int32_t margin = std::max(extent.Y, 1);
-    const std::int64_t scratchWidth = static_cast<std::int64_t>(extent.X) + 2 * margin;
-    const std::int64_t scratchHeight = static_cast<std::int64_t>(extent.Y) + 2 * margin;
-    const TBox guard =
-        Clip({static_cast<std::int64_t>(x) - margin, static_cast<std::int64_t>(y) - margin,
-              x + scratchWidth - margin, y + scratchHeight - margin},
-             target);
-    raster::TPixel background = 0;
+    const std::int64_t margin = Margin(extent);
     if (target.Pixels == nullptr || text.empty() || extent.X <= 0 || extent.Y <= 0 ||
-        guard.Empty() || scratchWidth * scratchHeight > kMaxScratchPixels ||
-        !Plain(target, guard, background)) {
+        (extent.X + 2 * margin) * (extent.Y + 2 * margin) > kMaxScratchPixels) {
         renderer.Draw(target, x, y, font, text);
         return;
     }
 
     FKey.assign(font.Name());
     FKey.push_back(u'\0');
-    for (const std::uint32_t word : {static_cast<std::uint32_t>(font.Height()),
-                                     static_cast<std::uint32_t>(font.Color()), background}) {
+    // The colour as drawn: a system colour's value follows the palette.
+    for (const auto word : {static_cast<std::uint32_t>(font.Height()),
+                            static_cast<std::uint32_t>(ColorToPixel(font.Color()))}) {
         FKey.push_back(static_cast<char16_t>(word & 0xFFFF));
         FKey.push_back(static_cast<char16_t>(word >> 16));
     }
     FKey += text;
     auto it = FEntries.find(FKey);
     if (it == FEntries.end()) {
-        // A text seen once (a reading that changes every tick) is not worth a scratch draw.
+        // A text seen once (a reading that changes every tick) is not worth the extra draws.
         Evict();
         FEntries.emplace(FKey, TEntry{}).first->second.LastUse = ++FUses;
         renderer.Draw(target, x, y, font, text);
@@ -74,40 +73,63 @@ void TTextCache::Draw(ITextRenderer& renderer, const raster::TPixelBuffer& targe
     }
     TEntry& entry = it->second;
     entry.LastUse = ++FUses;
-    if (!entry.Ready)
-        Keep(renderer, entry, font, text, extent, margin, background);
-
-    const TBox ink =
-        Clip({static_cast<std::int64_t>(x) + entry.Left, static_cast<std::int64_t>(y) + entry.Top,
-              static_cast<std::int64_t>(x) + entry.Left + entry.Width,
-              static_cast<std::int64_t>(y) + entry.Top + entry.Height},
-             target);
-    if (ink.Empty())
+    if (!entry.Measured)
+        Measure(renderer, entry, font, text, extent);
+    if (!entry.Kept) {
+        renderer.Draw(target, x, y, font, text);
         return;
-    const std::int64_t fromLeft = ink.Left - (static_cast<std::int64_t>(x) + entry.Left);
-    const std::int64_t fromTop = ink.Top - (static_cast<std::int64_t>(y) + entry.Top);
-    for (std::int64_t row = ink.Top; row < ink.Bottom; ++row) {
+    }
+    const TBox reach{static_cast<std::int64_t>(x) + entry.Reach.Left,
+                     static_cast<std::int64_t>(y) + entry.Reach.Top,
+                     static_cast<std::int64_t>(x) + entry.Reach.Right,
+                     static_cast<std::int64_t>(y) + entry.Reach.Bottom};
+    const TBox visible = Clip(reach, target);
+    if (visible.Empty())
+        return; // nothing the engine would change is on the target
+    raster::TPixel background = 0;
+    if (!Plain(target, visible, background)) {
+        renderer.Draw(target, x, y, font, text);
+        return;
+    }
+    auto picture =
+        std::find_if(entry.Pictures.begin(), entry.Pictures.end(),
+                     [background](const TPicture& p) { return p.Background == background; });
+    const TPicture& kept = picture != entry.Pictures.end()
+                               ? *picture
+                               : Keep(renderer, entry, font, text, extent, background);
+    const std::int64_t width = reach.Right - reach.Left;
+    for (std::int64_t row = visible.Top; row < visible.Bottom; ++row) {
         const raster::TPixel* from =
-            entry.Pixels.data() + (fromTop + row - ink.Top) * entry.Width + fromLeft;
-        std::copy(from, from + (ink.Right - ink.Left),
-                  target.Pixels + row * target.Stride + ink.Left);
+            kept.Pixels.data() + (row - reach.Top) * width + (visible.Left - reach.Left);
+        std::copy(from, from + (visible.Right - visible.Left),
+                  target.Pixels + row * target.Stride + visible.Left);
     }
 }
 
-void TTextCache::Keep(ITextRenderer& renderer, TEntry& entry, const TFont& font, const String& text,
-                      TPoint extent, std::int32_t margin, raster::TPixel background) {
+raster::TPixelBuffer TTextCache::DrawOnScratch(ITextRenderer& renderer, const TFont& font,
+                                               const String& text, TPoint extent,
+                                               raster::TPixel background) {
+    const std::int32_t margin = Margin(extent);
     const int width = extent.X + 2 * margin;
     const int height = extent.Y + 2 * margin;
     FScratch.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background);
     const raster::TPixelBuffer scratch{FScratch.data(), width, height, width};
     renderer.Draw(scratch, margin, margin, font, text);
     renderer.Release(scratch);
+    return scratch;
+}
 
-    int left = width, top = height, right = 0, bottom = 0;
-    for (int row = 0; row < height; ++row) {
-        const raster::TPixel* p = FScratch.data() + static_cast<std::ptrdiff_t>(row) * width;
-        for (int column = 0; column < width; ++column) {
-            if (p[column] != background) {
+void TTextCache::Measure(ITextRenderer& renderer, TEntry& entry, const TFont& font,
+                         const String& text, TPoint extent) {
+    entry.Measured = true;
+    // On the colour furthest from the text's, even the faintest edge of a glyph shows.
+    const raster::TPixel contrast = ColorToPixel(font.Color()) ^ 0x00FFFFFFu;
+    const raster::TPixelBuffer scratch = DrawOnScratch(renderer, font, text, extent, contrast);
+    int left = scratch.Width, top = scratch.Height, right = 0, bottom = 0;
+    for (int row = 0; row < scratch.Height; ++row) {
+        const raster::TPixel* p = scratch.Pixels + static_cast<std::ptrdiff_t>(row) * scratch.Width;
+        for (int column = 0; column < scratch.Width; ++column) {
+            if (p[column] != contrast) {
                 left = std::min(left, column);
                 right = std::max(right, column + 1);
                 top = std::min(top, row);
@@ -115,23 +137,40 @@ void TTextCache::Keep(ITextRenderer& renderer, TEntry& entry, const TFont& font,
             }
         }
     }
-    entry.Ready = true;
     if (left >= right) {
-        entry.Width = entry.Height = 0; // nothing visible, e.g. only spaces
+        entry.Reach = {}; // nothing visible, e.g. only spaces
         return;
     }
-    entry.Left = left - margin;
-    entry.Top = top - margin;
-    entry.Width = right - left;
-    entry.Height = bottom - top;
-    entry.Pixels.resize(static_cast<std::size_t>(entry.Width) *
-                        static_cast<std::size_t>(entry.Height));
-    for (int row = 0; row < entry.Height; ++row) {
-        const raster::TPixel* from =
-            FScratch.data() + static_cast<std::ptrdiff_t>(top + row) * width + left;
-        std::copy(from, from + entry.Width,
-                  entry.Pixels.data() + static_cast<std::ptrdiff_t>(row) * entry.Width);
+    // Glyphs reaching the scratch's edge may reach further still: not kept.
+    if (left == 0 || top == 0 || right == scratch.Width || bottom == scratch.Height) {
+        entry.Kept = false;
+        return;
     }
+    // One pixel more all round, for glyph edges fainter than even that colour shows.
+    const std::int32_t margin = Margin(extent);
+    entry.Reach = {left - 1 - margin, top - 1 - margin, right + 1 - margin, bottom + 1 - margin};
+}
+
+const TTextCache::TPicture& TTextCache::Keep(ITextRenderer& renderer, TEntry& entry,
+                                             const TFont& font, const String& text, TPoint extent,
+                                             raster::TPixel background) {
+    const raster::TPixelBuffer scratch = DrawOnScratch(renderer, font, text, extent, background);
+    const std::int32_t margin = Margin(extent);
+    const TReach& r = entry.Reach;
+    const int width = r.Right - r.Left;
+    TPicture picture{background, {}};
+    picture.Pixels.reserve(static_cast<std::size_t>(width) *
+                           static_cast<std::size_t>(r.Bottom - r.Top));
+    for (int row = r.Top; row < r.Bottom; ++row) {
+        const raster::TPixel* from = scratch.Pixels +
+                                     static_cast<std::ptrdiff_t>(row + margin) * scratch.Width +
+                                     (r.Left + margin);
+        picture.Pixels.insert(picture.Pixels.end(), from, from + width);
+    }
+    if (entry.Pictures.size() >= kMaxPictures)
+        entry.Pictures.erase(entry.Pictures.begin());
+    entry.Pictures.push_back(std::move(picture));
+    return entry.Pictures.back();
 }
 
 void TTextCache::Evict() {

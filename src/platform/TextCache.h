@@ -14,14 +14,16 @@
 namespace vcl {
 
 // A text drawn on a background of one colour comes out as the same pixels wherever it is
-// drawn: the glyphs blend with that colour alone. So the first time a text is drawn again on
-// the same plain colour, it is drawn once more into a scratch picture of that colour and the
-// pixels it changed are kept; later draws copy them. Whether the background is plain is
-// checked on every draw over the text cell and a margin as wide as the cell is high, which
-// holds every pixel the text engine may touch; on anything else the text is drawn as usual.
+// drawn: the glyphs blend with that colour alone. The second time a text is drawn, the
+// engine draws it once onto a colour as far from the text's as can be, which shows every
+// pixel its glyphs reach (the text's reach); then once onto the background colour found
+// under the text, and those pixels are kept. Later draws copy them while the reach is of
+// that one colour on the target; on anything else the text goes to the engine as usual.
 class TTextCache {
   public:
-    explicit TTextCache(std::size_t capacity = 64) : FCapacity(capacity) {}
+    // Room for the scale labels and every reading of a sweeping dial, which come round
+    // again every few seconds.
+    explicit TTextCache(std::size_t capacity = 128) : FCapacity(capacity) {}
 
     // Draws text with the top-left corner of its cell (extent wide and high) at (x, y), as
     // renderer.Draw would.
@@ -32,15 +34,22 @@ class TTextCache {
     std::size_t Size() const { return FEntries.size(); }
 
   private:
-    struct TEntry {
-        bool Ready = false; // seen once; kept from its second draw on
-        std::uint64_t LastUse = 0;
-        // The changed pixels, relative to the cell's top-left corner.
-        std::int32_t Left = 0;
-        std::int32_t Top = 0;
-        std::int32_t Width = 0;
-        std::int32_t Height = 0;
+    // The reach of the text relative to the top-left corner of its cell: every pixel the
+    // engine may change lies inside.
+    struct TReach {
+        std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    };
+    // The reach's pixels as the engine leaves them on one background colour.
+    struct TPicture {
+        raster::TPixel Background = 0;
         std::vector<raster::TPixel> Pixels;
+    };
+    struct TEntry {
+        std::uint64_t LastUse = 0;
+        bool Measured = false;
+        bool Kept = true; // false: the text reaches too far to be worth keeping
+        TReach Reach;
+        std::vector<TPicture> Pictures; // one per background colour met, newest last
     };
 
     std::size_t FCapacity;
@@ -49,8 +58,15 @@ class TTextCache {
     std::u16string FKey;
     std::vector<raster::TPixel> FScratch;
 
-    void Keep(ITextRenderer& renderer, TEntry& entry, const TFont& font, const String& text,
-              TPoint extent, std::int32_t margin, raster::TPixel background);
+    // Draws text onto a scratch picture of colour background with a margin of one cell
+    // height all round; the text's cell starts at (margin, margin).
+    raster::TPixelBuffer DrawOnScratch(ITextRenderer& renderer, const TFont& font,
+                                       const String& text, TPoint extent,
+                                       raster::TPixel background);
+    void Measure(ITextRenderer& renderer, TEntry& entry, const TFont& font, const String& text,
+                 TPoint extent);
+    const TPicture& Keep(ITextRenderer& renderer, TEntry& entry, const TFont& font,
+                         const String& text, TPoint extent, raster::TPixel background);
     void Evict();
 };
 

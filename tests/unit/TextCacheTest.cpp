@@ -35,7 +35,7 @@ class TBlendingRenderer final : public vcl::ITextRenderer {
     void Draw(const TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
               const String& text) override {
         ++(target.Pixels == Surface ? TargetDraws : ScratchDraws);
-        const auto ink = static_cast<std::uint32_t>(font.Color()) & 0xFFFFFF;
+        const auto ink = vcl::ColorToPixel(font.Color()) & 0xFFFFFFu;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const int left = x + static_cast<int>(i) * 4 - (i == 0 ? 1 : 0);
             for (int row = 0; row < 6; ++row) {
@@ -76,6 +76,8 @@ struct TSurface {
     void Stripe(int row) { std::fill_n(Pixels.begin() + row * (Width + kPad), Width, kStripe); }
 };
 
+vcl::TColor gWindowText = 0;
+
 TFont Font(std::int32_t height, vcl::TColor colour) {
     TFont font;
     font.SetHeight(height);
@@ -86,7 +88,8 @@ TFont Font(std::int32_t height, vcl::TColor colour) {
 struct TPlacement {
     const char* Name;
     int X, Y;
-    int StripeRow; // -1: a plain background
+    int StripeRow;   // -1: a plain background
+    int EngineDraws; // of the four onto the surface; 1 when the later three were copies
 };
 
 class TextCachePlacementTest : public ::testing::TestWithParam<TPlacement> {};
@@ -114,20 +117,22 @@ TEST_P(TextCachePlacementTest, CopiesTheEnginesPixelsExactly) {
         cache.Draw(renderer, actual.Buffer(), c.X, c.Y, font, text, renderer.Extent(font, text));
         ASSERT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
     }
+    EXPECT_EQ(renderer.TargetDraws, c.EngineDraws);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, TextCachePlacementTest,
-                         ::testing::Values(TPlacement{"Inside", 10, 8, -1},
-                                           TPlacement{"CutOnTheLeft", -3, 8, -1},
-                                           TPlacement{"OverhangCutOnTheLeft", 0, 8, -1},
-                                           TPlacement{"CutOnTheRight", 30, 8, -1},
-                                           TPlacement{"CutAtTheTop", 10, -2, -1},
-                                           TPlacement{"CutAtTheBottom", 10, 21, -1},
-                                           TPlacement{"OutsideEntirely", 50, 30, -1},
-                                           TPlacement{"StripeThroughTheText", 10, 8, 10},
-                                           TPlacement{"StripeUnderTheOverhang", 10, 8, 13},
-                                           TPlacement{"StripeInTheMargin", 10, 8, 4},
-                                           TPlacement{"StripeFarAway", 10, 14, 0}),
+                         ::testing::Values(TPlacement{"Inside", 10, 8, -1, 1},
+                                           TPlacement{"CutOnTheLeft", -3, 8, -1, 1},
+                                           TPlacement{"OverhangCutOnTheLeft", 0, 8, -1, 1},
+                                           TPlacement{"CutOnTheRight", 30, 8, -1, 1},
+                                           TPlacement{"CutAtTheTop", 10, -2, -1, 1},
+                                           TPlacement{"CutAtTheBottom", 10, 21, -1, 1},
+                                           TPlacement{"OutsideEntirely", 50, 30, -1, 1},
+                                           TPlacement{"StripeThroughTheText", 10, 8, 10, 4},
+                                           TPlacement{"StripeUnderTheOverhang", 10, 8, 13, 4},
+                                           // Two rows clear of the glyphs: a tick beside a label.
+                                           TPlacement{"StripeJustOutOfReach", 10, 8, 5, 1},
+                                           TPlacement{"StripeOnTheReachsEdge", 10, 8, 7, 4}),
                          [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(TextCacheTest, GoesToTheEngineOnlyUntilTheTextIsKept) {
@@ -142,7 +147,7 @@ TEST(TextCacheTest, GoesToTheEngineOnlyUntilTheTextIsKept) {
         cache.Draw(renderer, surface.Buffer(), 4, 4, font, u"100", renderer.Extent(font, u"100"));
     }
     EXPECT_EQ(renderer.TargetDraws, 1);
-    EXPECT_EQ(renderer.ScratchDraws, 1);
+    EXPECT_EQ(renderer.ScratchDraws, 2) << "one to find the text's reach, one to keep it";
 }
 
 // Whatever changes the pixels is part of what is kept: the colour, the size, the background.
@@ -169,6 +174,26 @@ TEST(TextCacheTest, KeepsTextsApartByColourSizeAndBackground) {
             ASSERT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
         }
     }
+}
+
+// Labels in a system colour follow the palette: what was kept in the old colour is not used.
+TEST(TextCacheTest, FollowsASystemColourThatChanges) {
+    TFont font = Font(-5, vcl::clWindowText);
+    TBlendingRenderer renderer;
+    vcl::TTextCache cache;
+    for (const vcl::TColor windowText : {vcl::TColor{0x00A000}, vcl::TColor{0xA000A0}}) {
+        gWindowText = windowText;
+        vcl::SetSystemColorLookup([](int index) { return index == 8 ? gWindowText : 0; });
+        TSurface expected;
+        TBlendingRenderer engine;
+        engine.Draw(expected.Buffer(), 6, 6, font, u"60");
+        for (int round = 0; round < 3; ++round) {
+            TSurface actual;
+            cache.Draw(renderer, actual.Buffer(), 6, 6, font, u"60", renderer.Extent(font, u"60"));
+            EXPECT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
+        }
+    }
+    vcl::SetSystemColorLookup(nullptr);
 }
 
 // A reading that changes every tick adds a text per tick; what is kept stays bounded and the
