@@ -94,6 +94,7 @@ namespace {
 TPostToEventLoop gPost = nullptr;
 bool gPosted = false;
 int gBatchDepth = 0;
+int gServingDepth = 0;
 // Paint boxes waiting for their paint, in the order they asked.
 std::vector<TPaintBox*> gPending;
 // The batch being served; a paint box destroyed meanwhile leaves a null behind.
@@ -116,11 +117,14 @@ void ServePendingPaints() {
     // A paint that invalidates again queues for the next round rather than looping here.
     gServing.swap(gPending);
     gPending.clear();
+    ++gServingDepth;
     for (std::size_t i = 0; i < gServing.size(); ++i) {
         if (TPaintBox* box = gServing[i])
             box->Present();
     }
+    --gServingDepth;
     gServing.clear();
+    FlushPutUps();
 }
 
 TPaintBatch::TPaintBatch() {
@@ -199,6 +203,8 @@ void TPaintBox::Present() {
     for (TRect& r : changed)
         r = Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom);
     parent->PutUp(changed);
+    if (gServingDepth == 0)
+        FlushPutUps();
 }
 
 const raster::TPixelBuffer& TPaintBox::Paint() {

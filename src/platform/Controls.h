@@ -97,8 +97,8 @@ class TWinControl : public TControl {
     // Puts rect (in client coordinates) up on screen again; the paint boxes use it for the
     // pixels that a paint changed.
     void InvalidateRect(const TRect& rect);
-    // Puts the pixels of rects (client coordinates) that a paint changed up on screen, now
-    // where the toolkit can, as part of the handler that asked for the paint.
+    // Puts the pixels of rects (client coordinates) that a paint changed up on screen; the
+    // backend may hold them until FlushPutUps, to put up a round of paints in one go.
     void PutUp(const std::vector<TRect>& rects);
 
     bool Focused() const;
@@ -215,6 +215,9 @@ class TPaintBox : public TControl {
 // The backend supplies how to run a function from its event loop later; without one,
 // queued paints wait for the next paint event of their panel.
 using TPostToEventLoop = void (*)(void (*call)());
+// Puts up what PutUp held back, at once: called after each round of paints. Each backend
+// provides it.
+void FlushPutUps();
 void SetPostToEventLoop(TPostToEventLoop post);
 // Serves every queued paint; the backend's posted call, also callable directly in tests.
 void ServePendingPaints();
