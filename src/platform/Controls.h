@@ -173,7 +173,7 @@ class TPaintBox : public TControl {
     // box's font and colour, and OnPaint draws. What the handler drew before an error
     // stays; the error goes to the application's report. Returns the painted pixels.
     const raster::TPixelBuffer& Paint();
-    // The pixels of the last paint.
+    // The pixels of the last paint, until another paint box paints: they share a surface.
     const raster::TPixelBuffer& Surface() const { return FSurface; }
 
     // What the screen shows of this paint box: the backend's paint only copies from here.
@@ -197,7 +197,7 @@ class TPaintBox : public TControl {
     friend class TWinControl;
     TNotifyEvent FOnPaint;
     std::function<TAccessibleState()> FAccessibleProvider;
-    std::vector<raster::TPixel> FPixels;
+    std::vector<raster::TPixel> FPixels; // for a paint inside another one only
     raster::TPixelBuffer FSurface;
     std::vector<raster::TPixel> FShownPixels;
     raster::TPixelBuffer FShown;
