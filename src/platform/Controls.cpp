@@ -205,8 +205,9 @@ void TPaintBox::Present() {
     std::vector<TRect> changed = UpdateShown();
     if (changed.empty())
         return;
-    for (TRect& r : changed)
-        r = Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom);
+    std::transform(changed.begin(), changed.end(), changed.begin(), [this](const TRect& r) {
+        return Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom);
+    });
     parent->PutUp(changed);
     if (gServingDepth == 0)
         FlushPutUps();
