@@ -193,9 +193,12 @@ void TPaintBox::Present() {
         FPaintPending = false;
         return;
     }
-    for (const TRect& r : UpdateShown())
-        parent->InvalidateRect(
-            Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom));
+    std::vector<TRect> changed = UpdateShown();
+    if (changed.empty())
+        return;
+    for (TRect& r : changed)
+        r = Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom);
+    parent->PutUp(changed);
 }
 
 const raster::TPixelBuffer& TPaintBox::Paint() {

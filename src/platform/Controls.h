@@ -97,6 +97,9 @@ class TWinControl : public TControl {
     // Puts rect (in client coordinates) up on screen again; the paint boxes use it for the
     // pixels that a paint changed.
     void InvalidateRect(const TRect& rect);
+    // Puts the pixels of rects (client coordinates) that a paint changed up on screen, now
+    // where the toolkit can, as part of the handler that asked for the paint.
+    void PutUp(const std::vector<TRect>& rects);
 
     bool Focused() const;
     void SetFocus();

@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include "platform/SysUtils.h"
+#include "platform/TextCache.h"
 
 #include <algorithm>
 
@@ -34,6 +35,8 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
 
 TSystemColorLookup gSystemColorLookup = DefaultSystemColor;
 ITextRenderer* gTextRenderer = nullptr;
+// Labels are drawn again on every paint: their pixels are kept rather than drawn anew.
+TTextCache gTextCache;
 
 } // namespace
 
@@ -59,6 +62,7 @@ raster::TPixel ColorToPixel(TColor color) {
 
 void SetTextRenderer(ITextRenderer* renderer) {
     gTextRenderer = renderer;
+    gTextCache.Clear();
 }
 ITextRenderer* TextRenderer() {
     return gTextRenderer;
@@ -191,7 +195,7 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
             raster::FillRect(FTarget, x, y, right, SaturatingAdd(y, extent.Y),
                              ColorToPixel(Brush.Color()));
         }
-        gTextRenderer->Draw(FTarget, x, y, Font, text);
+        gTextCache.Draw(*gTextRenderer, FTarget, x, y, Font, text, extent);
     }
     FPenPos = {right, y};
 }

@@ -230,6 +230,21 @@ void TWinControl::InvalidateRect(const TRect& rect) {
         qt::Widget(FHandle)->update(rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
+void TWinControl::PutUp(const std::vector<TRect>& rects) {
+    if (FHandle == nullptr || rects.empty())
+        return;
+    QWidget* widget = qt::Widget(FHandle);
+    QRegion region;
+    for (const TRect& r : rects)
+        region += QRect(r.Left, r.Top, r.Width(), r.Height());
+    // Painted and flushed at once: an update would cost one more posted event and one more
+    // pass through the event loop per paint. Inside a paint only a later update can work.
+    if (widget->testAttribute(Qt::WA_WState_InPaintEvent))
+        widget->update(region);
+    else
+        widget->repaint(region);
+}
+
 void TWinControl::SurfaceInvalidated() {
     if (auto* panel = dynamic_cast<TPanelWidget*>(FHandle))
         panel->AccessibleStateMayHaveChanged();

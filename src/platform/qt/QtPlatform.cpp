@@ -165,6 +165,10 @@ std::string FileName(const char* path) {
 TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>()) {
     // The layer scales the layout itself, so canvas coordinates are device pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // A tick puts up a few rows. Through shared memory each such put costs a round trip and
+    // a completion event that wakes the program twice more; a plain put costs neither.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     FImpl->Argv[0] = const_cast<char*>(programName);
     TStartDiagnosis diagnosis;
     diagnosis.Program = FileName(programName);

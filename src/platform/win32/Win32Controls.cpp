@@ -292,6 +292,13 @@ void TWinControl::InvalidateRect(const TRect& rect) {
         win32::AccessibleStateMayHaveChanged(*panel);
 }
 
+// The window manager paints invalid areas when the message queue runs dry, in the same
+// pass through the loop as the tick that changed them.
+void TWinControl::PutUp(const std::vector<TRect>& rects) {
+    for (const TRect& r : rects)
+        InvalidateRect(r);
+}
+
 bool TWinControl::Focused() const {
     return FHandle != nullptr && GetFocus() == Wnd(FHandle);
 }

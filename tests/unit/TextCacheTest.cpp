@@ -1,0 +1,223 @@
+// Kept text pictures: a text copied from the cache must be the very pixels the text engine
+// would have drawn, wherever it lands and whatever lies around it.
+#include "platform/TextCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using raster::TPixel;
+using raster::TPixelBuffer;
+using vcl::String;
+using vcl::TFont;
+using vcl::TPoint;
+
+constexpr TPixel kFace = 0xFFF0F0F0;
+constexpr TPixel kStripe = 0xFF102030;
+
+// A text engine in miniature: every character is a 3 x 5 block whose pixels blend the font
+// colour into whatever lies below, with a different weight per pixel, and the first one
+// reaches one pixel left of the cell and one below it, as real glyphs overhang theirs.
+class TBlendingRenderer final : public vcl::ITextRenderer {
+  public:
+    int TargetDraws = 0;  // draws onto the surface under test
+    int ScratchDraws = 0; // draws anywhere else
+    const TPixel* Surface = nullptr;
+
+    TPoint Extent(const TFont& font, const String& text) override {
+        return {static_cast<std::int32_t>(text.size()) * 4, -font.Height()};
+    }
+
+    void Draw(const TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
+              const String& text) override {
+        ++(target.Pixels == Surface ? TargetDraws : ScratchDraws);
+        const auto ink = vcl::ColorToPixel(font.Color()) & 0xFFFFFFu;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const int left = x + static_cast<int>(i) * 4 - (i == 0 ? 1 : 0);
+            for (int row = 0; row < 6; ++row) {
+                for (int column = 0; column < 4; ++column) {
+                    const int px = left + column, py = y + row;
+                    if (px < 0 || py < 0 || px >= target.Width || py >= target.Height)
+                        continue;
+                    const unsigned weight = (text[i] * 7u + row * 3u + column) % 5u; // 0..4
+                    TPixel& p = target.Pixels[py * target.Stride + px];
+                    p = Blend(p, ink, weight);
+                }
+            }
+        }
+    }
+
+  private:
+    static TPixel Blend(TPixel below, std::uint32_t ink, unsigned weight) {
+        TPixel out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const unsigned b = (below >> shift) & 0xFF, i = (ink >> shift) & 0xFF;
+            out |= ((b * (4 - weight) + i * weight) / 4) << shift;
+        }
+        return out;
+    }
+};
+
+// A surface with padded rows; the padding must never be written.
+struct TSurface {
+    static constexpr int kPad = 3;
+    static constexpr TPixel kPadding = 0xDEADBEEF;
+    int Width = 40, Height = 24;
+    std::vector<TPixel> Pixels = std::vector<TPixel>((40 + kPad) * 24, kFace);
+    TSurface() {
+        for (int row = 0; row < Height; ++row)
+            std::fill_n(Pixels.begin() + row * (Width + kPad) + Width, kPad, kPadding);
+    }
+    TPixelBuffer Buffer() { return {Pixels.data(), Width, Height, Width + kPad}; }
+    void Stripe(int row) { std::fill_n(Pixels.begin() + row * (Width + kPad), Width, kStripe); }
+};
+
+vcl::TColor gWindowText = 0;
+
+TFont Font(std::int32_t height, vcl::TColor colour) {
+    TFont font;
+    font.SetHeight(height);
+    font.SetColor(colour);
+    return font;
+}
+
+struct TPlacement {
+    const char* Name;
+    int X, Y;
+    int StripeRow;   // -1: a plain background
+    int EngineDraws; // of the four onto the surface; 1 when the later three were copies
+};
+
+class TextCachePlacementTest : public ::testing::TestWithParam<TPlacement> {};
+
+// Drawn four times over a fresh copy of the same background: the first draw goes to the
+// engine, the second keeps the picture, the last two copy it; all four must match the
+// engine's own drawing.
+TEST_P(TextCachePlacementTest, CopiesTheEnginesPixelsExactly) {
+    const TPlacement& c = GetParam();
+    const TFont font = Font(-5, 0x0000C0);
+    const String text = u"80 L";
+    TBlendingRenderer engine;
+    TSurface expected;
+    if (c.StripeRow >= 0)
+        expected.Stripe(c.StripeRow);
+    engine.Draw(expected.Buffer(), c.X, c.Y, font, text);
+
+    vcl::TTextCache cache;
+    TBlendingRenderer renderer;
+    for (int round = 0; round < 4; ++round) {
+        TSurface actual;
+        if (c.StripeRow >= 0)
+            actual.Stripe(c.StripeRow);
+        renderer.Surface = actual.Pixels.data();
+        cache.Draw(renderer, actual.Buffer(), c.X, c.Y, font, text, renderer.Extent(font, text));
+        ASSERT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
+    }
+    EXPECT_EQ(renderer.TargetDraws, c.EngineDraws);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, TextCachePlacementTest,
+                         ::testing::Values(TPlacement{"Inside", 10, 8, -1, 1},
+                                           TPlacement{"CutOnTheLeft", -3, 8, -1, 1},
+                                           TPlacement{"OverhangCutOnTheLeft", 0, 8, -1, 1},
+                                           TPlacement{"CutOnTheRight", 30, 8, -1, 1},
+                                           TPlacement{"CutAtTheTop", 10, -2, -1, 1},
+                                           TPlacement{"CutAtTheBottom", 10, 21, -1, 1},
+                                           TPlacement{"OutsideEntirely", 50, 30, -1, 1},
+                                           TPlacement{"StripeThroughTheText", 10, 8, 10, 4},
+                                           TPlacement{"StripeUnderTheOverhang", 10, 8, 13, 4},
+                                           // Two rows clear of the glyphs: a tick beside a label.
+                                           TPlacement{"StripeJustOutOfReach", 10, 8, 5, 1},
+                                           TPlacement{"StripeOnTheReachsEdge", 10, 8, 7, 4}),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(TextCacheTest, GoesToTheEngineOnlyUntilTheTextIsKept) {
+    const TFont font = Font(-5, 0);
+    TBlendingRenderer renderer;
+    vcl::TTextCache cache;
+    TSurface surface;
+    renderer.Surface = surface.Pixels.data();
+    for (int round = 0; round < 5; ++round) {
+        surface = TSurface(); // each paint starts from the background again
+        renderer.Surface = surface.Pixels.data();
+        cache.Draw(renderer, surface.Buffer(), 4, 4, font, u"100", renderer.Extent(font, u"100"));
+    }
+    EXPECT_EQ(renderer.TargetDraws, 1);
+    EXPECT_EQ(renderer.ScratchDraws, 2) << "one to find the text's reach, one to keep it";
+}
+
+// Whatever changes the pixels is part of what is kept: the colour, the size, the background.
+TEST(TextCacheTest, KeepsTextsApartByColourSizeAndBackground) {
+    struct TDraw {
+        TFont Font;
+        TPixel Background;
+    };
+    const std::vector<TDraw> draws = {{Font(-5, 0x0000C0), kFace},
+                                      {Font(-5, 0x00C000), kFace},
+                                      {Font(-7, 0x0000C0), kFace},
+                                      {Font(-5, 0x0000C0), kStripe}};
+    TBlendingRenderer renderer;
+    vcl::TTextCache cache;
+    for (int round = 0; round < 3; ++round) {
+        for (const TDraw& d : draws) {
+            TSurface expected, actual;
+            std::fill(expected.Pixels.begin(), expected.Pixels.end(), d.Background);
+            std::fill(actual.Pixels.begin(), actual.Pixels.end(), d.Background);
+            TBlendingRenderer engine;
+            engine.Draw(expected.Buffer(), 6, 6, d.Font, u"42");
+            cache.Draw(renderer, actual.Buffer(), 6, 6, d.Font, u"42",
+                       renderer.Extent(d.Font, u"42"));
+            ASSERT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
+        }
+    }
+}
+
+// Labels in a system colour follow the palette: what was kept in the old colour is not used.
+TEST(TextCacheTest, FollowsASystemColourThatChanges) {
+    TFont font = Font(-5, vcl::clWindowText);
+    TBlendingRenderer renderer;
+    vcl::TTextCache cache;
+    for (const vcl::TColor windowText : {vcl::TColor{0x00A000}, vcl::TColor{0xA000A0}}) {
+        gWindowText = windowText;
+        vcl::SetSystemColorLookup([](int index) { return index == 8 ? gWindowText : 0; });
+        TSurface expected;
+        TBlendingRenderer engine;
+        engine.Draw(expected.Buffer(), 6, 6, font, u"60");
+        for (int round = 0; round < 3; ++round) {
+            TSurface actual;
+            cache.Draw(renderer, actual.Buffer(), 6, 6, font, u"60", renderer.Extent(font, u"60"));
+            EXPECT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
+        }
+    }
+    vcl::SetSystemColorLookup(nullptr);
+}
+
+// A reading that changes every tick adds a text per tick; what is kept stays bounded and the
+// labels drawn on every paint stay in.
+TEST(TextCacheTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
+    const TFont font = Font(-5, 0);
+    TBlendingRenderer renderer;
+    vcl::TTextCache cache(8);
+    TSurface surface;
+    renderer.Surface = surface.Pixels.data();
+    for (int tick = 0; tick < 200; ++tick) {
+        surface = TSurface();
+        renderer.Surface = surface.Pixels.data();
+        cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
+        const String reading = vcl::String(u"r") + static_cast<char16_t>(u'0' + tick % 50);
+        cache.Draw(renderer, surface.Buffer(), 2, 12, font, reading,
+                   renderer.Extent(font, reading));
+        EXPECT_LE(cache.Size(), 8u);
+    }
+    const int before = renderer.TargetDraws + renderer.ScratchDraws;
+    surface = TSurface();
+    renderer.Surface = surface.Pixels.data();
+    cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
+    EXPECT_EQ(renderer.TargetDraws + renderer.ScratchDraws, before);
+}
+
+} // namespace
