@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vcl {
 
@@ -94,6 +95,9 @@ namespace {
 TPostToEventLoop gPost = nullptr;
 bool gPosted = false;
 int gBatchDepth = 0;
+int gServingDepth = 0;
+std::vector<raster::TPixel> gSurfacePixels;
+bool gSurfaceInUse = false;
 // Paint boxes waiting for their paint, in the order they asked.
 std::vector<TPaintBox*> gPending;
 // The batch being served; a paint box destroyed meanwhile leaves a null behind.
@@ -116,11 +120,14 @@ void ServePendingPaints() {
     // A paint that invalidates again queues for the next round rather than looping here.
     gServing.swap(gPending);
     gPending.clear();
+    ++gServingDepth;
     for (std::size_t i = 0; i < gServing.size(); ++i) {
         if (TPaintBox* box = gServing[i])
             box->Present();
     }
+    --gServingDepth;
     gServing.clear();
+    FlushPutUps();
 }
 
 TPaintBatch::TPaintBatch() {
@@ -174,7 +181,9 @@ std::vector<TRect> TPaintBox::UpdateShown() {
     Paint();
     std::vector<TRect> changed;
     if (whole || FShown.Width != FSurface.Width || FShown.Height != FSurface.Height) {
-        FShownPixels = FPixels;
+        FShownPixels.assign(FSurface.Pixels,
+                            FSurface.Pixels +
+                                static_cast<std::ptrdiff_t>(FSurface.Width) * FSurface.Height);
         FShown = {FSurface.Pixels != nullptr ? FShownPixels.data() : nullptr, FSurface.Width,
                   FSurface.Height, FSurface.Width};
         if (FSurface.Pixels != nullptr)
@@ -199,13 +208,24 @@ void TPaintBox::Present() {
     for (TRect& r : changed)
         r = Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom);
     parent->PutUp(changed);
+    if (gServingDepth == 0)
+        FlushPutUps();
 }
 
 const raster::TPixelBuffer& TPaintBox::Paint() {
     const int width = std::max(Width(), 0);
     const int height = std::max(Height(), 0);
-    FPixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    FSurface = {width > 0 && height > 0 ? FPixels.data() : nullptr, width, height, width};
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // The paint boxes take turns with one surface: a paint's pixels are needed only until
+    // they are compared with what is shown. A paint inside another paint uses its own.
+    const bool shared = !gSurfaceInUse;
+    std::vector<raster::TPixel>& pixels = shared ? gSurfacePixels : FPixels;
+    if (pixels.size() < count)
+        pixels.resize(count);
+    FSurface = {count > 0 ? pixels.data() : nullptr, width, height, width};
+    gSurfaceInUse = true;
+    const std::unique_ptr<bool, void (*)(bool*)> release(shared ? &gSurfaceInUse : nullptr,
+                                                         [](bool* inUse) { *inUse = false; });
 
     // The surface starts as the parent's background.
     Canvas.Bind(FSurface, ColorToPixel(Parent() != nullptr ? Parent()->Color() : Color()));

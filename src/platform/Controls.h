@@ -97,8 +97,8 @@ class TWinControl : public TControl {
     // Puts rect (in client coordinates) up on screen again; the paint boxes use it for the
     // pixels that a paint changed.
     void InvalidateRect(const TRect& rect);
-    // Puts the pixels of rects (client coordinates) that a paint changed up on screen, now
-    // where the toolkit can, as part of the handler that asked for the paint.
+    // Puts the pixels of rects (client coordinates) that a paint changed up on screen; the
+    // backend may hold them until FlushPutUps, to put up a round of paints in one go.
     void PutUp(const std::vector<TRect>& rects);
 
     bool Focused() const;
@@ -173,7 +173,7 @@ class TPaintBox : public TControl {
     // box's font and colour, and OnPaint draws. What the handler drew before an error
     // stays; the error goes to the application's report. Returns the painted pixels.
     const raster::TPixelBuffer& Paint();
-    // The pixels of the last paint.
+    // The pixels of the last paint, until another paint box paints: they share a surface.
     const raster::TPixelBuffer& Surface() const { return FSurface; }
 
     // What the screen shows of this paint box: the backend's paint only copies from here.
@@ -197,7 +197,7 @@ class TPaintBox : public TControl {
     friend class TWinControl;
     TNotifyEvent FOnPaint;
     std::function<TAccessibleState()> FAccessibleProvider;
-    std::vector<raster::TPixel> FPixels;
+    std::vector<raster::TPixel> FPixels; // for a paint inside another one only
     raster::TPixelBuffer FSurface;
     std::vector<raster::TPixel> FShownPixels;
     raster::TPixelBuffer FShown;
@@ -215,6 +215,9 @@ class TPaintBox : public TControl {
 // The backend supplies how to run a function from its event loop later; without one,
 // queued paints wait for the next paint event of their panel.
 using TPostToEventLoop = void (*)(void (*call)());
+// Puts up what PutUp held back, at once: called after each round of paints. Each backend
+// provides it.
+void FlushPutUps();
 void SetPostToEventLoop(TPostToEventLoop post);
 // Serves every queued paint; the backend's posted call, also callable directly in tests.
 void ServePendingPaints();

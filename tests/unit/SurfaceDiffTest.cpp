@@ -68,8 +68,8 @@ void ExpectCovers(TPicture& shown, TPicture& next, const std::vector<TRect>& rec
     EXPECT_LE(rects.size(), maxRects);
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const TRect& r = rects[i];
-        EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= next.Width &&
-                    r.Bottom <= next.Height && r.Left < r.Right && r.Top < r.Bottom)
+        EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= next.Width && r.Bottom <= next.Height &&
+                    r.Left < r.Right && r.Top < r.Bottom)
             << "rect " << i;
         for (std::size_t j = i + 1; j < rects.size(); ++j)
             EXPECT_FALSE(Overlap(r, rects[j])) << "rects " << i << " and " << j;
@@ -106,23 +106,27 @@ TEST_P(ChangedRectsTest, AreTheTightBandsAroundWhatChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, ChangedRectsTest,
-    ::testing::Values(
-        TDiffCase{"NothingChanged", {}, {}},
-        TDiffCase{"OnePixel", {Rect(7, 9, 8, 10)}, {Rect(7, 9, 8, 10)}},
-        TDiffCase{"FirstAndLastColumnOfARow", {Rect(0, 3, 1, 4), Rect(119, 3, 120, 4)},
-                  {Rect(0, 3, 120, 4)}},
-        TDiffCase{"Corners", {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)},
-                  {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)}},
-        // A fill line near the bottom and a read-out near the top stay apart.
-        TDiffCase{"ReadOutAndFillLine", {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)},
-                  {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)}},
-        // Overlapping row ranges become one band as wide as both.
-        TDiffCase{"TwoShapesSharingRows", {Rect(10, 20, 20, 40), Rect(50, 30, 60, 50)},
-                  {Rect(10, 20, 60, 50)}},
-        // Two bands a row apart cost a rectangle more than the row between them.
-        TDiffCase{"NearlyTouchingBands", {Rect(30, 10, 40, 20), Rect(30, 21, 40, 30)},
-                  {Rect(30, 10, 40, 30)}},
-        TDiffCase{"Everything", {Rect(0, 0, 120, 90)}, {Rect(0, 0, 120, 90)}}),
+    ::testing::Values(TDiffCase{"NothingChanged", {}, {}},
+                      TDiffCase{"OnePixel", {Rect(7, 9, 8, 10)}, {Rect(7, 9, 8, 10)}},
+                      TDiffCase{"FirstAndLastColumnOfARow",
+                                {Rect(0, 3, 1, 4), Rect(119, 3, 120, 4)},
+                                {Rect(0, 3, 120, 4)}},
+                      TDiffCase{"Corners",
+                                {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)},
+                                {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)}},
+                      // A fill line near the bottom and a read-out near the top stay apart.
+                      TDiffCase{"ReadOutAndFillLine",
+                                {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)},
+                                {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)}},
+                      // Overlapping row ranges become one band as wide as both.
+                      TDiffCase{"TwoShapesSharingRows",
+                                {Rect(10, 20, 20, 40), Rect(50, 30, 60, 50)},
+                                {Rect(10, 20, 60, 50)}},
+                      // Two bands a row apart cost a rectangle more than the row between them.
+                      TDiffCase{"NearlyTouchingBands",
+                                {Rect(30, 10, 40, 20), Rect(30, 21, 40, 30)},
+                                {Rect(30, 10, 40, 30)}},
+                      TDiffCase{"Everything", {Rect(0, 0, 120, 90)}, {Rect(0, 0, 120, 90)}}),
     [](const ::testing::TestParamInfo<TDiffCase>& row) { return std::string(row.param.Label); });
 
 TEST(ChangedRectsLimitTest, ManyBandsAreMergedDownToTheLimitCheapestFirst) {

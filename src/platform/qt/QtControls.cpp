@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegion>
 #include <QResizeEvent>
@@ -17,7 +18,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #if defined(_WIN32)
 #define NOMINMAX
@@ -26,6 +30,22 @@
 #endif
 
 namespace vcl {
+
+namespace {
+
+// Changed rows held back until the round of paints is over.
+std::vector<std::pair<QPointer<QWidget>, QRegion>> gPutUps;
+// Panels being painted: a repaint from inside one would recurse.
+int gPanelPaints = 0;
+
+struct TPanelPaint {
+    TPanelPaint() { ++gPanelPaints; }
+    ~TPanelPaint() { --gPanelPaints; }
+    TPanelPaint(const TPanelPaint&) = delete;
+    TPanelPaint& operator=(const TPanelPaint&) = delete;
+};
+
+} // namespace
 
 TPanelWidget::TPanelWidget(TPanel* panel, QWidget* parent) : QWidget(parent), FPanel(panel) {
     setFocusPolicy(Qt::NoFocus);
@@ -37,6 +57,7 @@ TPanelWidget::~TPanelWidget() {
 }
 
 void TPanelWidget::paintEvent(QPaintEvent* event) {
+    const TPanelPaint painting;
     QPainter painter(this);
     const QRect area = rect();
     const QRegion& region = event->region();
@@ -233,16 +254,31 @@ void TWinControl::InvalidateRect(const TRect& rect) {
 void TWinControl::PutUp(const std::vector<TRect>& rects) {
     if (FHandle == nullptr || rects.empty())
         return;
-    QWidget* widget = qt::Widget(FHandle);
     QRegion region;
     for (const TRect& r : rects)
         region += QRect(r.Left, r.Top, r.Width(), r.Height());
-    // Painted and flushed at once: an update would cost one more posted event and one more
-    // pass through the event loop per paint. Inside a paint only a later update can work.
-    if (widget->testAttribute(Qt::WA_WState_InPaintEvent))
+    gPutUps.emplace_back(qt::Widget(FHandle), region);
+}
+
+void FlushPutUps() {
+    std::vector<std::pair<QPointer<QWidget>, QRegion>> pending;
+    pending.swap(gPutUps);
+    std::vector<QPointer<QWidget>> windows;
+    for (const auto& [widget, region] : pending) {
+        if (widget.isNull())
+            continue;
         widget->update(region);
-    else
-        widget->repaint(region);
+        if (std::find(windows.begin(), windows.end(), widget->window()) == windows.end())
+            windows.emplace_back(widget->window());
+    }
+    // Painted and flushed now, as part of the round, and in one paint per window for both
+    // instruments; left to the event loop it would cost one more pass through it.
+    if (gPanelPaints > 0)
+        return;
+    for (const QPointer<QWidget>& window : windows) {
+        if (!window.isNull())
+            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    }
 }
 
 void TWinControl::SurfaceInvalidated() {

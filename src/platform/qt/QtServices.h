@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -20,6 +21,13 @@
 namespace vcl::qt {
 
 // Timers of the event loop. Qt fires a late timer once and does not queue missed periods.
+//
+// A timer's first tick comes one interval after it is started, on a Qt timer of its own.
+// From then on it ticks with a shared clock: one Qt timer per interval, which ticks every
+// timer of that interval in one pass. Two 50 ms timers then wake the program 20 times a
+// second instead of 40, and their paints go up together. Joining the clock moves a timer's
+// phase once: its second tick comes with the clock's first tick at least half an interval
+// after its first.
 class TQtTimerService final : public QObject, public ITimerService {
   public:
     int Start(std::uint32_t interval, std::function<void()> onTick) override;
@@ -29,7 +37,26 @@ class TQtTimerService final : public QObject, public ITimerService {
     void timerEvent(QTimerEvent* event) override;
 
   private:
-    std::unordered_map<int, std::function<void()>> FTimers;
+    using TClockTime = std::chrono::steady_clock::time_point;
+    struct TTimerState {
+        std::uint32_t Interval = 0;
+        std::function<void()> OnTick;
+        int OwnQtId = 0;   // the Qt timer of the first tick, until it has come
+        int ClockQtId = 0; // the shared clock afterwards
+        TClockTime NotBefore{};
+    };
+    struct TClock {
+        std::uint32_t Interval = 0;
+        std::vector<int> Members; // in the order they joined
+    };
+    int FNextId = 1;
+    std::unordered_map<int, TTimerState> FTimers;
+    std::unordered_map<int, int> FFirstTicks; // Qt id -> timer id
+    std::unordered_map<int, TClock> FClocks;  // Qt id -> clock
+
+    void FirstTick(int qtId);
+    void ClockTick(int qtId);
+    void Tick(int id);
 };
 
 // Modal message boxes, opened from the event loop after the failing handler has returned.

@@ -299,6 +299,8 @@ void TWinControl::PutUp(const std::vector<TRect>& rects) {
         InvalidateRect(r);
 }
 
+void FlushPutUps() {}
+
 bool TWinControl::Focused() const {
     return FHandle != nullptr && GetFocus() == Wnd(FHandle);
 }
