@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #if defined(__unix__)
 #include <dlfcn.h>
@@ -207,7 +206,8 @@ String TApplication::FatalReportText(const std::exception& error) const {
 void TApplication::HandleException(const std::exception& error) {
     const String text = ReportText(error);
     if (FReportOpen || FErrorReport == nullptr) {
-        std::cerr << StringToUtf8(FTitle) << ": " << StringToUtf8(text) << std::endl;
+        const std::string line = StringToUtf8(FTitle) + ": " + StringToUtf8(text) + "\n";
+        std::fputs(line.c_str(), stderr);
         return;
     }
     FReportOpen = true;
@@ -223,7 +223,7 @@ int TApplication::Execute(const std::function<void()>& body) {
         if (FErrorReport != nullptr)
             FErrorReport->ShowFatal(u"Application Error", text);
         else
-            std::cerr << StringToUtf8(text);
+            std::fputs(StringToUtf8(text).c_str(), stderr);
         return 1;
     }
 }

@@ -176,12 +176,17 @@ const TTextCache::TPicture& TTextCache::Keep(ITextRenderer& renderer, TEntry& en
 void TTextCache::Evict() {
     if (FEntries.size() < FCapacity)
         return;
-    // The least recently drawn goes; texts come and go slowly, so a scan is cheap enough.
-    auto oldest =
-        std::min_element(FEntries.begin(), FEntries.end(), [](const auto& a, const auto& b) {
-            return a.second.LastUse < b.second.LastUse;
-        });
-    FEntries.erase(oldest);
+    // The least recently drawn quarter goes at once: a reading new on every tick must not
+    // cost a scan of the whole cache on every tick.
+    std::vector<std::uint64_t> uses;
+    uses.reserve(FEntries.size());
+    for (const auto& [key, entry] : FEntries)
+        uses.push_back(entry.LastUse);
+    const auto cut =
+        uses.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(uses.size() / 4, 1));
+    std::nth_element(uses.begin(), cut, uses.end());
+    const std::uint64_t oldestKept = *cut;
+    std::erase_if(FEntries, [oldestKept](const auto& e) { return e.second.LastUse < oldestKept; });
 }
 
 } // namespace vcl

@@ -198,10 +198,13 @@ TEST(TextCacheTest, FollowsASystemColourThatChanges) {
 
 // A reading that changes every tick adds a text per tick; what is kept stays bounded and the
 // labels drawn on every paint stay in.
-TEST(TextCacheTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
+class TextCacheBoundTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TextCacheBoundTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
     const TFont font = Font(-5, 0);
     TBlendingRenderer renderer;
-    vcl::TTextCache cache(8);
+    const std::size_t capacity = GetParam();
+    vcl::TTextCache cache(capacity);
     TSurface surface;
     renderer.Surface = surface.Pixels.data();
     for (int tick = 0; tick < 200; ++tick) {
@@ -211,7 +214,7 @@ TEST(TextCacheTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
         const String reading = vcl::String(u"r") + static_cast<char16_t>(u'0' + tick % 50);
         cache.Draw(renderer, surface.Buffer(), 2, 12, font, reading,
                    renderer.Extent(font, reading));
-        EXPECT_LE(cache.Size(), 8u);
+        ASSERT_LE(cache.Size(), capacity);
     }
     const int before = renderer.TargetDraws + renderer.ScratchDraws;
     surface = TSurface();
@@ -219,5 +222,7 @@ TEST(TextCacheTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
     cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
     EXPECT_EQ(renderer.TargetDraws + renderer.ScratchDraws, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Capacities, TextCacheBoundTest, ::testing::Values(2, 3, 8, 128));
 
 } // namespace
