@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vcl {
 
@@ -36,8 +37,13 @@ using TAccessibleAnnouncement =
     std::function<void(const TPaintBox& box, const TAccessibleState& state)>;
 void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener);
 
+// The running program's path, which names the application: the executable's own path where
+// the system can tell it in full, else argv0 as the program was started with (which may be
+// null).
+std::string ProgramPath(const char* argv0);
+
 // Starts the platform and the application object, runs body as the program's start-up and
 // returns the process exit code: 0 after a normal end, 1 when start-up failed.
-int RunProgram(const char* programPath, const std::function<void()>& body);
+int RunProgram(const char* argv0, const std::function<void()>& body);
 
 } // namespace vcl

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,16 +15,6 @@ using namespace e2e;
 using namespace std::chrono_literals;
 
 namespace {
-
-int Brightness(std::uint32_t rgb) {
-    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
-}
-
-// A window at one DPI: every 96-DPI layout value goes through the same edge scaling.
-struct TScaled {
-    int Dpi;
-    int operator()(int value) const { return ScaleFrom96(value, Dpi); }
-};
 
 class E2eTest : public ::testing::TestWithParam<int> {
   protected:
@@ -44,15 +33,9 @@ class E2eTest : public ::testing::TestWithParam<int> {
     }
     void TearDown() override {
         if (HasFailure() && Window) {
-            const char* dir = std::getenv("VELOMETRA_ARTIFACTS");
-            const std::filesystem::path folder = dir != nullptr ? dir : "e2e-artifacts";
-            std::filesystem::create_directories(folder);
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->test_suite_name()) + "." + info->name();
-            for (char& c : name)
-                if (c == '/')
-                    c = '_';
-            Window->Grab().Save((folder / (name + ".png")).string());
+            Window->Grab().Save(
+                ArtifactPath(std::string(info->test_suite_name()) + "." + info->name()));
         }
         Program.reset();
         Server.reset();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -87,6 +88,7 @@ TXServer::TXServer() {
         dup2(null, 1);
         dup2(null, 2);
         // -displayfd lets the server pick a free display number, so parallel tests never clash.
+        // The Wine tests' other X servers have this screen size too (tests/wine/CMakeLists.txt).
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
@@ -350,6 +352,16 @@ std::chrono::milliseconds ExitLimit() {
     if (const char* limit = std::getenv("VELOMETRA_EXIT_LIMIT_MS"))
         return std::chrono::milliseconds(std::strtol(limit, nullptr, 10));
     return std::chrono::milliseconds(1000);
+}
+
+std::string ArtifactPath(std::string name) {
+    const char* dir = std::getenv("VELOMETRA_ARTIFACTS");
+    const std::filesystem::path folder = dir != nullptr ? dir : "e2e-artifacts";
+    std::filesystem::create_directories(folder);
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return (folder / (name + ".png")).string();
 }
 
 std::string ExecutablePath() {

@@ -33,6 +33,18 @@ inline int ScaleFrom96(int value, int dpi) {
     return static_cast<int>((static_cast<long long>(value) * dpi + 48) / 96);
 }
 
+// A window at one DPI: every 96-DPI layout value goes through the same edge scaling.
+struct TScaled {
+    int Dpi;
+    int operator()(int value) const { return ScaleFrom96(value, Dpi); }
+};
+
+// The sum of the three channels: a bevel's highlight is brighter than the face, its shadow
+// darker, whatever the exact system colours.
+inline int Brightness(std::uint32_t rgb) {
+    return static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+}
+
 // An RGB picture read from the X server.
 struct TPicture {
     int Width = 0;
@@ -115,6 +127,10 @@ class TWindow {
     Display* FDisplay = nullptr;
     unsigned long FId = 0;
 };
+
+// Where a failing test leaves its picture NAME.png (slashes in NAME become underscores): the
+// folder VELOMETRA_ARTIFACTS names, else e2e-artifacts, made when missing.
+std::string ArtifactPath(std::string name);
 
 // The built executable, from the build.
 std::string ExecutablePath();

@@ -220,4 +220,12 @@ TEST_F(KeyboardTest, EnterSpaceAndTheMouseClickTheFocusedButton) {
     }
 }
 
+// The application is named from the path the program was started by; a start with no
+// argv[0] at all (execve allows it) still gives it a name.
+TEST(ProgramPathTest, IsArgv0OrTheProgramsNameWithoutOne) {
+    EXPECT_EQ(ProgramPath("/opt/velometra/bin/Velometra"), "/opt/velometra/bin/Velometra");
+    EXPECT_EQ(ProgramPath(""), "Velometra");
+    EXPECT_EQ(ProgramPath(nullptr), "Velometra");
+}
+
 } // namespace

@@ -3,7 +3,7 @@
 //   velometra_dpi_change DPI LEFT TOP CLIENTWIDTH CLIENTHEIGHT
 // The suggested rectangle is the window rectangle, at LEFT, TOP, whose client area is
 // CLIENTWIDTH x CLIENTHEIGHT inside the window's frame. Exit code 0 once the window has handled the
-// notification.
+// notification, 3 when the rectangle does not fit the screen as Wine knows it.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -64,6 +64,25 @@ int main(int argc, char** argv) {
     rect.right += frameWidth;
     rect.bottom += frameHeight;
     const RECT suggested{left, top, left + rect.right - rect.left, top + rect.bottom - rect.top};
+
+    // Wine draws a window only inside the screen it knows, and a prefix whose server outlives
+    // one X server keeps that server's screen size for the next one. A rectangle reaching past
+    // it would leave part of the window undrawn whatever the program does: refuse it, saying so.
+    const DPI_AWARENESS_CONTEXT previous =
+        SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    SetThreadDpiAwarenessContext(previous);
+    if (suggested.left < screen.left || suggested.top < screen.top ||
+        suggested.right > screen.right || suggested.bottom > screen.bottom) {
+        std::fprintf(stderr,
+                     "the suggested rectangle (%ld,%ld)-(%ld,%ld) goes past the screen Wine knows "
+                     "(%ld,%ld)-(%ld,%ld)\n",
+                     suggested.left, suggested.top, suggested.right, suggested.bottom, screen.left,
+                     screen.top, screen.right, screen.bottom);
+        return 3;
+    }
 
     // The rectangle travels by address, so it has to live in the window's own process.
     DWORD pid = 0;

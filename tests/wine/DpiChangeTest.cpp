@@ -16,10 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int Brightness(std::uint32_t rgb) {
-    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
-}
-
 struct TChange {
     const char* Name;
     int From;
@@ -53,7 +49,7 @@ TEST_P(DpiChangeTest, TakesTheNewLayoutAtTheSuggestedPlace) {
     ASSERT_EQ(window->Width(), ScaleFrom96(685, change.From));
     std::this_thread::sleep_for(700ms);
 
-    const auto s = [&](int value) { return ScaleFrom96(value, change.To); };
+    const TScaled s{change.To};
     ASSERT_EQ(SendDpiChange(server, change, s(685), s(356)), 0);
     // The repaint after the change: on a loaded machine it can take a while, so wait until
     // the window has its new size.
@@ -86,15 +82,18 @@ TEST_P(DpiChangeTest, TakesTheNewLayoutAtTheSuggestedPlace) {
         EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face)) << "bottom bevel";
         EXPECT_EQ(picture.At(middle, bottom), face) << "below the panel at " << bottom;
         EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face));
-        // Not checked here: right of the panels. In full runs from a fresh clone Wine leaves
-        // the area the window grew by unpainted (black) after this faked notification, while
-        // isolated runs paint it; that is an open defect, not settled by this test.
     }
+    // Right of the panels and buttons there is only the window face, to the window's edge.
+    EXPECT_EQ(picture.Count(s(669), 0, picture.Width, picture.Height,
+                            [&](std::uint32_t c) { return c != face; }),
+              0);
     // The dial was drawn again at the new size: its needle lies inside the scaled surface.
     const int dialLeft = s(8) + s(8), dialTop = s(8) + s(8);
     const int dialRight = s(8) + s(8 + 193), dialBottom = s(8) + s(8 + 253);
     EXPECT_GT(picture.Count(dialLeft, dialTop, dialRight, dialBottom, IsRed), 0);
     EXPECT_EQ(picture.Count(dialRight, 0, picture.Width, picture.Height, IsRed), 0);
+    if (HasFailure())
+        picture.Save(ArtifactPath(std::string("DpiChangeTest.") + change.Name));
 
     window->RequestClose();
     const auto code = program.WaitExit(ExitLimit());

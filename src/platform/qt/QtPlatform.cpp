@@ -224,18 +224,8 @@ void TPlatform::ProcessEvents(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
 }
 
-int RunProgram(const char* programPath, const std::function<void()>& body) {
-    TPlatform platform(programPath);
-    SetTimerService(&platform.SystemTimers());
-    // The application object goes before the platform: destroying it destroys the window,
-    // whose timers still need the timer service. Its destructor clears Application.
-    auto application = std::make_unique<TApplication>(programPath);
-    Application = application.get();
-    application->SetErrorReport(&platform.SystemErrorReport());
-    const int code = application->Execute(body);
-    application.reset();
-    SetTimerService(nullptr);
-    return code;
+std::string ProgramPath(const char* argv0) {
+    return argv0 != nullptr && *argv0 != '\0' ? argv0 : "Velometra";
 }
 
 } // namespace vcl

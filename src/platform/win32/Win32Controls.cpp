@@ -148,9 +148,6 @@ void ActivateFocus(TForm& form, TWindowHandle& handle) {
         SetFocus(target);
 }
 
-// The form's own timer, apart from the program's timers on the application window.
-constexpr UINT_PTR kRepaintAfterDpiChange = 1;
-
 void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
     // Drawing is suspended while the layout changes, and the whole window is repainted after.
     SendMessageW(wnd, WM_SETREDRAW, FALSE, 0);
@@ -159,10 +156,6 @@ void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
     SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
-    // Under Wine the repaint of the area the resize uncovers can reach the X server before
-    // the window has grown there, and is then lost; one more full repaint shortly after puts
-    // it right. It costs one repaint per DPI change.
-    SetTimer(wnd, kRepaintAfterDpiChange, 250, nullptr);
 }
 
 LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -198,14 +191,6 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_DPICHANGED:
         RescaleForDpi(*form, wnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
-    case WM_TIMER:
-        if (wParam == kRepaintAfterDpiChange) {
-            KillTimer(wnd, kRepaintAfterDpiChange);
-            RedrawWindow(wnd, nullptr, nullptr,
-                         RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
-            return 0;
-        }
-        break;
     case WM_CLOSE:
         // The window goes when the application object ends, after the message loop. Not
         // hidden first: Wine would wait for a window manager to confirm the unmapping.

@@ -360,28 +360,15 @@ void TPlatform::ProcessEvents(int milliseconds) {
     } while (true);
 }
 
-int RunProgram(const char* /*programPath*/, const std::function<void()>& body) {
-    // The title comes from the executable's own name, read in full Unicode.
+std::string ProgramPath(const char* /*argv0*/) {
+    // The executable's own path, read in full Unicode: argv[0] comes in the ANSI code page.
     std::vector<wchar_t> path(MAX_PATH);
     DWORD length = 0;
     while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
                path.size() &&
            path.size() < 32768)
         path.resize(path.size() * 2);
-    const std::string exeName =
-        StringToUtf8(String(reinterpret_cast<const char16_t*>(path.data()), length));
-
-    TPlatform platform(exeName.c_str());
-    SetTimerService(&platform.SystemTimers());
-    // The application object goes before the platform: destroying it destroys the window,
-    // whose timers still need the timer service. Its destructor clears Application.
-    auto application = std::make_unique<TApplication>(exeName);
-    Application = application.get();
-    application->SetErrorReport(&platform.SystemErrorReport());
-    const int code = application->Execute(body);
-    application.reset();
-    SetTimerService(nullptr);
-    return code;
+    return StringToUtf8(String(reinterpret_cast<const char16_t*>(path.data()), length));
 }
 
 } // namespace vcl
