@@ -3,6 +3,11 @@
 #include "Pixels.h"
 #include "platform/Graphics.h"
 #include "platform/TextCache.h"
+#include "platform/qt/QtSupport.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -63,5 +68,45 @@ INSTANTIATE_TEST_SUITE_P(
                       TTextCase{"CutAtTheBottom", -19, 0x000000, u"gyL", 50, 47},
                       TTextCase{"Large", -30, 0x004000, u"720 L", 3, 12}),
     [](const ::testing::TestParamInfo<TTextCase>& row) { return std::string(row.param.Name); });
+
+// A text's first draw reuses the shaping done to measure it; measure and pixels must be the
+// toolkit's own, as QFontMetrics and QPainter::drawText give them.
+TEST(FirstDrawTest, MeasuresAndDrawsAsTheToolkitDoes) {
+    vcl::ITextRenderer* engine = vcl::TextRenderer();
+    ASSERT_NE(engine, nullptr);
+    constexpr int kWidth = 420, kHeight = 60;
+    for (const std::int32_t height : {-11, -13, -16, -20, -24, -32}) {
+        vcl::TFont font;
+        font.SetHeight(height);
+        font.SetColor(0x000080);
+        const QFont qfont = vcl::qt::ToQFont(font);
+        const QFontMetrics metrics(qfont);
+        // Texts no other test draws, so that each is new to the renderer here.
+        for (const int n : {0, 7, 41, 388, 799, 1234567}) {
+            for (const QString& text :
+                 {QStringLiteral("Livello del serbatoio: %1 L").arg(n),
+                  QStringLiteral("%1 L\u00A0").arg(n), QStringLiteral("AVAToVf %1").arg(n)}) {
+                const vcl::String s = text.toStdU16String();
+                const vcl::TPoint extent = engine->Extent(font, s);
+                EXPECT_EQ(extent.X, metrics.horizontalAdvance(text)) << text.toStdString();
+                QImage expected(kWidth, kHeight, QImage::Format_RGB32);
+                expected.fill(0xFFF0F0F0);
+                {
+                    QPainter painter(&expected);
+                    painter.setFont(qfont);
+                    painter.setPen(vcl::qt::ToQColor(font.Color()));
+                    painter.drawText(QPoint(3, 9 + metrics.ascent()), text);
+                }
+                QImage actual(kWidth, kHeight, QImage::Format_RGB32);
+                actual.fill(0xFFF0F0F0);
+                const raster::TPixelBuffer buffer{reinterpret_cast<TPixel*>(actual.bits()), kWidth,
+                                                  kHeight, kWidth};
+                engine->Draw(buffer, 3, 9, font, s);
+                engine->Release(buffer);
+                EXPECT_EQ(actual, expected) << text.toStdString() << " at " << -height << " px";
+            }
+        }
+    }
+}
 
 } // namespace

@@ -151,9 +151,26 @@ TQtTextRenderer::TLayout& TQtTextRenderer::Layout(const TFont& font, const Strin
         const TFontEntry& entry = Entry(font);
         TLayout layout;
         layout.Text = ToQString(text);
-        layout.Extent = {entry.Metrics.horizontalAdvance(layout.Text),
-                         entry.Metrics.ascent() + entry.Metrics.descent()};
+        const std::int32_t height = entry.Metrics.ascent() + entry.Metrics.descent();
+        // Texts that a layout would break into lines are measured by the metrics alone.
+        const bool oneLine = std::none_of(layout.Text.begin(), layout.Text.end(), [](QChar c) {
+            return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator;
+        });
+        FShaped.reset();
+        if (oneLine) {
+            // One line of the whole text: its advance is what the font metrics measure.
+            FShaped.emplace(layout.Text, entry.Font);
+            FShaped->beginLayout();
+            QTextLine line = FShaped->createLine();
+            line.setNumColumns(static_cast<int>(layout.Text.size()));
+            FShaped->endLayout();
+            layout.Extent = {static_cast<std::int32_t>(qRound(line.horizontalAdvance())), height};
+        } else {
+            layout.Extent = {entry.Metrics.horizontalAdvance(layout.Text), height};
+        }
         it = FLayouts.emplace(FKey, std::move(layout)).first;
+        FShapedFor = FShaped ? &it->second : nullptr;
     }
     FLastLayout = &it->second;
     FLastLayoutName = font.Name();
@@ -203,7 +220,12 @@ void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, s
     FPainter.setFont(entry.Font);
     FPainter.setPen(ToQColor(font.Color()));
     if (++layout.Draws < 2) {
-        FPainter.drawText(QPoint(x, y + entry.Metrics.ascent()), layout.Text);
+        if (FShaped && FShapedFor == &layout && FShaped->lineCount() == 1) {
+            const qreal top = y + entry.Metrics.ascent() - FShaped->lineAt(0).ascent();
+            FShaped->draw(&FPainter, QPointF(x, top));
+        } else {
+            FPainter.drawText(QPoint(x, y + entry.Metrics.ascent()), layout.Text);
+        }
         return;
     }
     if (!layout.Static) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPainter>
 #include <QStaticText>
+#include <QTextLayout>
 
 #include <chrono>
 #include <functional>
@@ -98,6 +99,11 @@ class TQtTextRenderer final : public ITextRenderer {
         std::optional<QStaticText> Static;
     };
     std::unordered_map<std::u16string, TLayout> FLayouts;
+    // The shaped text of the last new layout: measuring a text shapes it, and its first
+    // draw, which follows at once, uses that shaping instead of shaping it again. Only one
+    // is kept; a text drawn again gets its static layout instead.
+    std::optional<QTextLayout> FShaped;
+    const TLayout* FShapedFor = nullptr;
     TLayout& Layout(const TFont& font, const String& text);
     // The last layout found, and the key buffer reused for each look-up. Layouts live in
     // nodes of their own, so the pointer holds until the map is cleared.
