@@ -6,6 +6,13 @@
 
 namespace vcl {
 
+void ReleasePlatformServices() {
+    Screen = nullptr;
+    SetTextRenderer(nullptr);
+    SetSystemColorLookup(nullptr);
+    SetPostToEventLoop(nullptr);
+}
+
 int RunProgram(const char* programPath, const std::function<void()>& body) {
     const std::string path = ProgramPath(programPath);
     TPlatform platform(path.c_str());

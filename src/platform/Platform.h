@@ -42,6 +42,10 @@ void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener);
 // null).
 std::string ProgramPath(const char* argv0);
 
+// For a backend's TPlatform destructor: takes back the screen, text renderer, system colours
+// and posted calls that the platform handed to the component layer.
+void ReleasePlatformServices();
+
 // Starts the platform and the application object, runs body as the program's start-up and
 // returns the process exit code: 0 after a normal end, 1 when start-up failed.
 int RunProgram(const char* argv0, const std::function<void()>& body);

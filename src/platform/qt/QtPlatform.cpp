@@ -207,10 +207,7 @@ TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>())
 }
 
 TPlatform::~TPlatform() {
-    vcl::Screen = nullptr;
-    SetTextRenderer(nullptr);
-    SetSystemColorLookup(nullptr);
-    SetPostToEventLoop(nullptr);
+    ReleasePlatformServices();
 }
 
 ITimerService& TPlatform::SystemTimers() {

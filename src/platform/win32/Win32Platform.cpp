@@ -316,10 +316,7 @@ TPlatform::TPlatform(const char* /*programName*/) : FImpl(std::make_unique<TImpl
 }
 
 TPlatform::~TPlatform() {
-    vcl::Screen = nullptr;
-    SetTextRenderer(nullptr);
-    SetSystemColorLookup(nullptr);
-    SetPostToEventLoop(nullptr);
+    ReleasePlatformServices();
     FImpl->Text.reset();
     win32::ReleaseFonts();
     win32::SetSegoeSubstitute(u"");
