@@ -5,7 +5,6 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace vcl {
 
@@ -98,6 +97,22 @@ int gBatchDepth = 0;
 int gServingDepth = 0;
 std::vector<raster::TPixel> gSurfacePixels;
 bool gSurfaceInUse = false;
+
+// Holds the shared surface for one paint.
+class TSurfaceTurn {
+  public:
+    TSurfaceTurn() : FTaken(!gSurfaceInUse) { gSurfaceInUse = true; }
+    ~TSurfaceTurn() {
+        if (FTaken)
+            gSurfaceInUse = false;
+    }
+    TSurfaceTurn(const TSurfaceTurn&) = delete;
+    TSurfaceTurn& operator=(const TSurfaceTurn&) = delete;
+    bool Taken() const { return FTaken; }
+
+  private:
+    bool FTaken;
+};
 // Paint boxes waiting for their paint, in the order they asked.
 std::vector<TPaintBox*> gPending;
 // The batch being served; a paint box destroyed meanwhile leaves a null behind.
@@ -219,14 +234,11 @@ const raster::TPixelBuffer& TPaintBox::Paint() {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // The paint boxes take turns with one surface: a paint's pixels are needed only until
     // they are compared with what is shown. A paint inside another paint uses its own.
-    const bool shared = !gSurfaceInUse;
-    std::vector<raster::TPixel>& pixels = shared ? gSurfacePixels : FPixels;
+    const TSurfaceTurn turn;
+    std::vector<raster::TPixel>& pixels = turn.Taken() ? gSurfacePixels : FPixels;
     if (pixels.size() < count)
         pixels.resize(count);
     FSurface = {count > 0 ? pixels.data() : nullptr, width, height, width};
-    gSurfaceInUse = true;
-    const std::unique_ptr<bool, void (*)(bool*)> release(shared ? &gSurfaceInUse : nullptr,
-                                                         [](bool* inUse) { *inUse = false; });
 
     // The surface starts as the parent's background.
     Canvas.Bind(FSurface, ColorToPixel(Parent() != nullptr ? Parent()->Color() : Color()));

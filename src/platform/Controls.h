@@ -94,8 +94,7 @@ class TWinControl : public TControl {
     // Queues a paint of the paint boxes this control holds; a control without any is put
     // up on screen again as a whole.
     void Invalidate() override;
-    // Puts rect (in client coordinates) up on screen again; the paint boxes use it for the
-    // pixels that a paint changed.
+    // Puts rect (in client coordinates) up on screen again, through the toolkit's next paint.
     void InvalidateRect(const TRect& rect);
     // Puts the pixels of rects (client coordinates) that a paint changed up on screen; the
     // backend may hold them until FlushPutUps, to put up a round of paints in one go.
@@ -215,12 +214,12 @@ class TPaintBox : public TControl {
 // The backend supplies how to run a function from its event loop later; without one,
 // queued paints wait for the next paint event of their panel.
 using TPostToEventLoop = void (*)(void (*call)());
-// Puts up what PutUp held back, at once: called after each round of paints. Each backend
-// provides it.
-void FlushPutUps();
 void SetPostToEventLoop(TPostToEventLoop post);
 // Serves every queued paint; the backend's posted call, also callable directly in tests.
 void ServePendingPaints();
+// Puts up what PutUp held back, at once: called after each round of paints. Each backend
+// provides it.
+void FlushPutUps();
 
 // The backend wraps its dispatch of a system event (a timer tick) in a batch: paints that
 // the handler queues are served when the outermost batch ends, right after the handler has

@@ -48,16 +48,17 @@ void TQtTimerService::Kill(int id) {
 
 void TQtTimerService::timerEvent(QTimerEvent* event) {
     const TPaintBatch batch;
-    if (FFirstTicks.count(event->timerId()) != 0)
-        FirstTick(event->timerId());
-    else if (FClocks.count(event->timerId()) != 0)
-        ClockTick(event->timerId());
+    if (const auto first = FFirstTicks.find(event->timerId()); first != FFirstTicks.end()) {
+        const int id = first->second;
+        FFirstTicks.erase(first);
+        FirstTick(event->timerId(), id);
+    } else if (const auto clock = FClocks.find(event->timerId()); clock != FClocks.end()) {
+        ClockTick(event->timerId(), clock->second);
+    }
 }
 
-void TQtTimerService::FirstTick(int qtId) {
-    const int id = FFirstTicks[qtId];
-    FFirstTicks.erase(qtId);
-    TTimerState& timer = FTimers[id];
+void TQtTimerService::FirstTick(int qtId, int id) {
+    TTimerState& timer = FTimers.at(id);
     timer.OwnQtId = 0;
     const auto clock = std::find_if(FClocks.begin(), FClocks.end(), [&](const auto& c) {
         return c.second.Interval == timer.Interval;
@@ -77,10 +78,10 @@ void TQtTimerService::FirstTick(int qtId) {
     Tick(id);
 }
 
-void TQtTimerService::ClockTick(int qtId) {
+void TQtTimerService::ClockTick(int qtId, const TClock& clock) {
     const TClockTime now = std::chrono::steady_clock::now();
     // A copy: a tick may kill or start timers, this clock's members among them.
-    const std::vector<int> members = FClocks[qtId].Members;
+    const std::vector<int> members = clock.Members;
     for (const int id : members) {
         const auto it = FTimers.find(id);
         if (it != FTimers.end() && it->second.ClockQtId == qtId && now >= it->second.NotBefore)

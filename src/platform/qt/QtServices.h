@@ -55,8 +55,8 @@ class TQtTimerService final : public QObject, public ITimerService {
     std::unordered_map<int, int> FFirstTicks; // Qt id -> timer id
     std::unordered_map<int, TClock> FClocks;  // Qt id -> clock
 
-    void FirstTick(int qtId);
-    void ClockTick(int qtId);
+    void FirstTick(int qtId, int id);
+    void ClockTick(int qtId, const TClock& clock);
     void Tick(int id);
 };
 
