@@ -21,6 +21,7 @@ import time
 import tty
 
 STARTUP_LIMIT_S = 60  # Orca loads Python, liblouis tables and its scripts: slow on a busy machine
+FOCUS_LIMIT_S = 15  # before the focus is moved to wake Orca up
 STEP_LIMIT_S = 20  # one key press until Orca has presented the line
 BRAILLE_LINE = re.compile(r"BRAILLE LINE:\s+'(.*)'$")
 # Flat review keys, desktop layout, NumLock off.
@@ -89,9 +90,25 @@ class Session:
         program_env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                            QT_ACCESSIBILITY="1")
         mark = self.log_size()
-        self.spawn("velometra", [self.program], env=program_env)
-        self.wait_for_line(mark, lambda line: "Start Simulazione push button" in line,
-                           STARTUP_LIMIT_S, "Orca to present the focused button of Velometra")
+        program = self.spawn("velometra", [self.program], env=program_env)
+        focused = lambda line: "Start Simulazione push button" in line
+        try:
+            self.wait_for_line(mark, focused, FOCUS_LIMIT_S, "Orca to present the focused button")
+        except Failure:
+            # The window can take the focus before Qt has joined the accessibility bus, and
+            # Orca then never hears of it: focus the window and move the focus out and back.
+            windows = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                      str(program.pid)], env=self.env, capture_output=True,
+                                     text=True, timeout=STEP_LIMIT_S).stdout.split()
+            if not windows:
+                raise Failure("Velometra shows no window")
+            subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=self.env,
+                           timeout=STEP_LIMIT_S)
+            mark = self.log_size()
+            self.key("Tab")
+            self.key("shift+Tab")
+            self.wait_for_line(mark, focused, STARTUP_LIMIT_S,
+                               "Orca to present the focused button of Velometra")
 
     def debug_terminal(self):
         """A terminal for Orca's debug output, copied into the log as it comes.
