@@ -10,6 +10,7 @@ packages=(
   libx11-dev libxtst-dev xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev lintian
   g++-mingw-w64-x86-64-posix googletest wine64 wixl msitools
+  orca at-spi2-core dbus python3
 )
 
 missing=()

@@ -99,6 +99,44 @@ TEST_F(AccessibilityTest, TheTankReadsItsReadOutLevelAndState) {
     }
 }
 
+// Screen readers without a value presentation for the role (Orca's flat review) read the text:
+// name and value, held at one length so a review begun at a shorter value is not cut short.
+TEST_F(AccessibilityTest, EachInstrumentReadsItsNameAndValueAsText) {
+    const struct {
+        TWinControl* Panel;
+        TButton* Button;
+        TTimer* Timer;
+        const char* AtRest;
+        const char* After12Ticks;
+    } instruments[] = {{Form->Panel1, Form->ButtonContagiri, Form->Timer1,
+                        "Simulazione Contagiri: 0  ", "Simulazione Contagiri: 24 "},
+                       {Form->Panel2, Form->Button2, Form->Timer2, "Livello del serbatoio: 0 L  ",
+                        "Livello del serbatoio: 12 L "}};
+    for (const auto& instrument : instruments) {
+        QAccessibleInterface* iface = Surface(instrument.Panel);
+        ASSERT_NE(iface, nullptr);
+        QAccessibleTextInterface* text = iface->textInterface();
+        ASSERT_NE(text, nullptr) << instrument.AtRest;
+        EXPECT_EQ(text->text(0, -1).toStdString(), instrument.AtRest);
+        const int length = text->characterCount();
+        instrument.Button->Click();
+        Tick(*instrument.Timer, 12);
+        EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), instrument.After12Ticks);
+        EXPECT_EQ(text->characterCount(), length) << instrument.After12Ticks;
+        EXPECT_EQ(text->text(12, 21).toStdString(), std::string(instrument.After12Ticks, 12, 9));
+        // The characters lie side by side across the instrument, in reading order.
+        const QRect box = iface->rect();
+        for (int i = 0; i < length; ++i) {
+            const QRect cell = text->characterRect(i);
+            EXPECT_TRUE(box.contains(cell)) << i;
+            EXPECT_EQ(text->offsetAtPoint(cell.center()), i);
+        }
+        EXPECT_EQ(text->characterRect(length), QRect());
+        EXPECT_EQ(text->offsetAtPoint(box.bottomRight() + QPoint(1, 1)), -1);
+        EXPECT_EQ(text->selectionCount(), 0);
+    }
+}
+
 TEST_F(AccessibilityTest, ButtonsAreNamedByTheirCaptions) {
     const std::pair<TButton*, const char*> buttons[] = {
         {Form->ButtonContagiri, "Start Simulazione"},

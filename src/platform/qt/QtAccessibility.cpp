@@ -1,5 +1,5 @@
 // Screen-reader access to the instruments: each accessible paint box appears as a child of
-// its panel with a name, a description and a value within a range.
+// its panel with a name, a description, a value within a range and, as text, what it reads.
 #include "platform/Platform.h"
 #include "platform/qt/QtSupport.h"
 #include "platform/qt/QtWidgets.h"
@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcl {
 
@@ -19,7 +20,33 @@ constexpr int kAnnounceIntervalMs = 1000;
 
 TAccessibleAnnouncement gListener;
 
-class TPaintBoxAccessible final : public QAccessibleInterface, public QAccessibleValueInterface {
+// Digits (and sign) of an integral value.
+qsizetype Width(double value) {
+    return QString::number(std::llround(value)).size();
+}
+
+// The instrument's reading in words: its name, then its value unless the name already ends
+// with it (the tank's name is its read-out). Screen readers present this text where they have
+// no value presentation for the role: Orca's flat review reads a dial by its name alone and a
+// progress bar as a bare percentage. Orca's review also keeps reading as many characters as
+// the text had when the review began, so trailing spaces hold the text at the length it has
+// at the widest value: a reading that grows is never cut short.
+QString ReadingText(const TAccessibleState& state) {
+    const QString name = qt::ToQString(state.Name);
+    const QString value = qt::ToQString(state.ValueText);
+    QString text = value.isEmpty() || name.endsWith(value) ? name
+                   : name.isEmpty()                        ? value
+                                                           : name + QStringLiteral(": ") + value;
+    const qsizetype shortBy =
+        std::max(Width(state.Minimum), Width(state.Maximum)) - Width(state.Value);
+    if (shortBy > 0)
+        text += QString(shortBy, u' ');
+    return text;
+}
+
+class TPaintBoxAccessible final : public QAccessibleInterface,
+                                  public QAccessibleValueInterface,
+                                  public QAccessibleTextInterface {
   public:
     TPaintBoxAccessible(TPanelWidget* panel, TPaintBox* box) : FPanel(panel), FBox(box) {}
 
@@ -71,8 +98,14 @@ class TPaintBoxAccessible final : public QAccessibleInterface, public QAccessibl
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
-                                                   : nullptr;
+        switch (type) {
+        case QAccessible::ValueInterface:
+            return static_cast<QAccessibleValueInterface*>(this);
+        case QAccessible::TextInterface:
+            return static_cast<QAccessibleTextInterface*>(this);
+        default:
+            return nullptr;
+        }
     }
 
     QVariant currentValue() const override { return FBox->AccessibleState().Value; }
@@ -80,6 +113,52 @@ class TPaintBoxAccessible final : public QAccessibleInterface, public QAccessibl
     QVariant maximumValue() const override { return FBox->AccessibleState().Maximum; }
     QVariant minimumValue() const override { return FBox->AccessibleState().Minimum; }
     QVariant minimumStepSize() const override { return 1; }
+
+    // Read-only text without selection or caret.
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString all = ReadingText(FBox->AccessibleState());
+        const auto count = static_cast<int>(all.size());
+        if (endOffset < 0 || endOffset > count)
+            endOffset = count; // -1 asks for the rest
+        startOffset = std::clamp(startOffset, 0, endOffset);
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override {
+        return static_cast<int>(ReadingText(FBox->AccessibleState()).size());
+    }
+    // The characters share the paint box's width evenly: the drawing places them elsewhere,
+    // but a reader needs only which instrument, and which line, the text belongs to.
+    QRect characterRect(int offset) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset >= count)
+            return {};
+        const QRect box = rect();
+        const int left = box.left() + box.width() * offset / count;
+        const int right = box.left() + box.width() * (offset + 1) / count;
+        return {left, box.top(), std::max(right - left, 1), box.height()};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QRect box = rect();
+        if (!box.contains(point) || box.width() <= 0)
+            return -1;
+        const int count = characterCount();
+        return std::min((point.x() - box.left()) * count / box.width(), count - 1);
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
 
   private:
     QPointer<TPanelWidget> FPanel;
