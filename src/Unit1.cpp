@@ -9,35 +9,18 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
     ReadLayout(Form1Layout());
     // What a screen reader hears of the two instruments; it only reads the fields.
-    PaintBox1->SetAccessibleProvider([this] {
-        return TAccessibleState{TAccessibleRole::Dial,
-                                FTitle,
-                                Timer1->Enabled() ? u"in movimento" : u"fermo",
-                                IntToStr(FCurrentValue),
-                                static_cast<double>(FCurrentValue),
-                                static_cast<double>(FMinValue),
-                                static_cast<double>(FMaxValue)};
-    });
-    PaintBox2->SetAccessibleProvider([this] {
-        const String level = IntToStr(FTankLevel) + u" L";
-        const String state = !Timer2->Enabled() ? u"fermo"
-                             : FValveOpen       ? u"in riempimento"
-                             : FValveClose      ? u"in svuotamento"
-                                                : u"fermo";
-        return TAccessibleState{TAccessibleRole::Level,
-                                u"Livello del serbatoio: " + level,
-                                state,
-                                level,
-                                static_cast<double>(FTankLevel),
-                                0.0,
-                                static_cast<double>(TankCapacity)};
-    });
+    PaintBox1->SetAccessibleProvider([this] { return GaugeAccessibleState(); });
+    PaintBox2->SetAccessibleProvider([this] { return TankAccessibleState(); });
 }
 
 std::int32_t TForm1::Scaled(std::int32_t pixels) const {
     // The layout never scales below 96 DPI, and neither do the drawings.
     const std::int32_t ppi = PixelsPerInch();
     return ppi > 96 ? MulDiv(pixels, ppi, 96) : pixels;
+}
+
+std::int32_t RoundedOffset(std::int32_t origin, double offset, std::int32_t extent) {
+    return RangeChecked(CheckedSub64(CheckedAdd64(origin, Round(offset)), extent / 2));
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {

@@ -7,6 +7,22 @@
 
 #include <cstdint>
 
+// Where the dial lies in an area, in device pixels at the window's density.
+struct TGaugeGeometry {
+    vcl::TPoint Center;
+    std::int32_t Radius = 0;
+    std::int32_t LongTickLength = 0; // on every multiple of ten
+    std::int32_t ShortTickLength = 0;
+    std::int32_t LabelRadius = 0; // from the centre to a label's centre
+    std::int32_t ReadoutRise = 0; // read-out top above the circle's bottom
+    std::int32_t TitleRise = 0;   // title top above the circle's top
+};
+
+// The needle's tip and the two corners of its base, which lies across the centre.
+struct TNeedleCorners {
+    vcl::TPoint Tip, Base1, Base2;
+};
+
 class TForm1 : public vcl::TForm {
   public:
     // Components, created from the layout with the window and destroyed with it.
@@ -39,6 +55,10 @@ class TForm1 : public vcl::TForm {
 
     // Draws the whole dial into ARect of Canvas from the gauge fields.
     void DrawGauge(vcl::TCanvas& Canvas, const vcl::TRect& ARect);
+    // The dial's geometry for ARect; it depends on no field, only on the window's density.
+    TGaugeGeometry GaugeGeometry(const vcl::TRect& ARect) const;
+    // The needle at the current value; fails as the drawing does when the scale has no span.
+    TNeedleCorners NeedleCorners(const TGaugeGeometry& Dial) const;
 
     // The gauge's scale, value and title; writing one neither checks it nor repaints.
     std::int32_t MinValue() const { return FMinValue; }
@@ -60,6 +80,12 @@ class TForm1 : public vcl::TForm {
     // A drawing distance given at 96 DPI, in pixels at the DPI the window is scaled to.
     std::int32_t Scaled(std::int32_t pixels) const;
 
+    // What each instrument shows as its reading and tells a screen reader, from the fields.
+    vcl::String GaugeReading() const;
+    vcl::TAccessibleState GaugeAccessibleState() const;
+    vcl::String TankReading() const;
+    vcl::TAccessibleState TankAccessibleState() const;
+
     std::int32_t FMinValue = 0;
     std::int32_t FMaxValue = 0;
     std::int32_t FCurrentValue = 0;
@@ -73,6 +99,14 @@ class TForm1 : public vcl::TForm {
 };
 
 extern TForm1* Form1;
+
+// origin plus a rounded offset, less half of extent (a text's width or height, to centre the
+// text on the point). Formed in 64 bits, so only the final narrowing to 32 bits can fail.
+std::int32_t RoundedOffset(std::int32_t origin, double offset, std::int32_t extent = 0);
+
+// Whether text in color reads on the instruments' white faces: a contrast of at least 4.5 : 1
+// with white. A system colour is judged by the colour it stands for now.
+bool LegibleOnWhite(vcl::TColor color);
 
 // The window's layout at 96 DPI: its settings, then the ten components in creation order.
 const vcl::TFormLayout& Form1Layout();

@@ -1,4 +1,4 @@
-// The dial gauge's drawing.
+// The dial gauge's drawing, its reading and what it tells a screen reader.
 #include "Unit1.h"
 
 #include "platform/SysUtils.h"
@@ -24,18 +24,157 @@ constexpr std::int32_t LabelGap = 10;    // from the circle out to a label's cen
 constexpr std::int32_t ReadoutRise = 30; // read-out top above the circle's bottom
 constexpr std::int32_t TitleRise = 35;   // title top above the circle's top
 
-// Centre coordinate plus a rounded offset, formed in 64 bits so only the final narrowing
-// can fail.
-std::int32_t Offset(std::int32_t centre, double offset) {
-    return RangeChecked(CheckedAdd64(centre, Round(offset)));
+constexpr TColor FaceColor = clWhite;
+constexpr TColor NeedleColor = clRed;
+
+// Where value lies on the scale from First to Last, in degrees; the division fails for a
+// scale without span, as it must.
+double ScaleAngle(std::int32_t value, std::int32_t First, std::int32_t Last) {
+    const double ValueSpan = static_cast<double>(CheckedSub(value, First));
+    const double ScaleSpan = static_cast<double>(CheckedSub(Last, First));
+    return static_cast<double>(StartAngle) +
+           CheckedDivide(ValueSpan, ScaleSpan) * static_cast<double>(SweepAngle);
 }
 
-// As Offset, less half a text extent: the top-left corner of a label centred on the point.
-std::int32_t CentredOffset(std::int32_t centre, double offset, std::int32_t extent) {
-    return RangeChecked(CheckedSub64(CheckedAdd64(centre, Round(offset)), extent / 2));
+// The white face with the black circle; the brush is left clear.
+void DrawFace(TCanvas& Canvas, const TRect& ARect, const TGaugeGeometry& Dial) {
+    const TPoint C = Dial.Center;
+    Canvas.Brush.SetColor(FaceColor);
+    Canvas.FillRect(ARect);
+    Canvas.Pen.SetColor(clBlack);
+    Canvas.Brush.SetStyle(bsClear);
+    Canvas.Ellipse(CheckedSub(C.X, Dial.Radius), CheckedSub(C.Y, Dial.Radius),
+                   CheckedAdd(C.X, Dial.Radius), CheckedAdd(C.Y, Dial.Radius));
+}
+
+// A red triangle, filled and outlined; the brush is left solid red.
+void DrawNeedle(TCanvas& Canvas, const TNeedleCorners& Needle) {
+    Canvas.Brush.SetColor(NeedleColor);
+    Canvas.Pen.SetColor(NeedleColor);
+    Canvas.Polygon({Needle.Tip, Needle.Base1, Needle.Base2});
+}
+
+// One tick per integer from First to Last and a label on every multiple of ten, in ink. Says
+// whether it wrote a label, which leaves the brush clear.
+bool DrawScale(TCanvas& Canvas, const TGaugeGeometry& Dial, std::int32_t First, std::int32_t Last,
+               TColor Ink) {
+    const TPoint C = Dial.Center;
+    Canvas.Pen.SetColor(clBlack);
+    Canvas.Font.SetSize(8);
+    Canvas.Font.SetColor(Ink);
+    bool Labelled = false;
+    // A 64-bit counter, so a scale that ends at the largest 32-bit value still ends the loop.
+    for (std::int64_t Counter = First; Counter <= Last; ++Counter) {
+        const auto i = static_cast<std::int32_t>(Counter);
+        // Ticks stay in double precision, so a tick and the needle can differ by a pixel.
+        const double TickRadians = ScaleAngle(i, First, Last) * DegToRad;
+        const double Cos = std::cos(TickRadians);
+        const double Sin = std::sin(TickRadians);
+        const bool Decade = i % 10 == 0;
+        const std::int32_t Inner =
+            CheckedSub(Dial.Radius, Decade ? Dial.LongTickLength : Dial.ShortTickLength);
+        const TPoint From{RoundedOffset(C.X, Inner * Cos), RoundedOffset(C.Y, Inner * Sin)};
+        const TPoint To{RoundedOffset(C.X, Dial.Radius * Cos),
+                        RoundedOffset(C.Y, Dial.Radius * Sin)};
+        Canvas.MoveTo(From.X, From.Y);
+        Canvas.LineTo(To.X, To.Y);
+
+        if (Decade) {
+            const String ValueText = IntToStr(i);
+            Canvas.Brush.SetStyle(bsClear);
+            Labelled = true;
+            const std::int32_t X =
+                RoundedOffset(C.X, Dial.LabelRadius * Cos, Canvas.TextWidth(ValueText));
+            const std::int32_t Y =
+                RoundedOffset(C.Y, Dial.LabelRadius * Sin, Canvas.TextHeight(ValueText));
+            Canvas.TextOut(X, Y, ValueText);
+        }
+    }
+    return Labelled;
+}
+
+// The reading centred inside the circle near its bottom, in the scale's ink, on the brush in
+// force.
+void DrawReadout(TCanvas& Canvas, const TGaugeGeometry& Dial, const String& Reading) {
+    Canvas.Font.SetSize(12);
+    Canvas.TextOut(CheckedSub(Dial.Center.X, Canvas.TextWidth(Reading) / 2),
+                   CheckedSub(CheckedAdd(Dial.Center.Y, Dial.Radius), Dial.ReadoutRise), Reading);
+}
+
+// The title in black, centred above the circle; the canvas is left with a clear brush.
+void DrawTitle(TCanvas& Canvas, const TGaugeGeometry& Dial, const String& Title) {
+    Canvas.Font.SetSize(10);
+    Canvas.Font.SetColor(clBlack);
+    Canvas.Brush.SetStyle(bsClear);
+    Canvas.TextOut(CheckedSub(Dial.Center.X, Canvas.TextWidth(Title) / 2),
+                   CheckedSub(CheckedSub(Dial.Center.Y, Dial.Radius), Dial.TitleRise), Title);
+}
+
+// sRGB channel (0..255) to linear light.
+double Linear(std::uint32_t channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
 } // namespace
+
+bool LegibleOnWhite(TColor color) {
+    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color)); // $00BBGGRR
+    const double Luminance = 0.2126 * Linear(rgb & 0xFF) + 0.7152 * Linear((rgb >> 8) & 0xFF) +
+                             0.0722 * Linear((rgb >> 16) & 0xFF);
+    // White's luminance is 1; the 0.05 on both sides stands for the screen's flare.
+    return (1.0 + 0.05) / (Luminance + 0.05) >= 4.5;
+}
+
+TGaugeGeometry TForm1::GaugeGeometry(const TRect& ARect) const {
+    // Centred in the area and sized from its smaller side.
+    const TPoint Center{CheckedAdd(ARect.Left, ARect.Right) / 2,
+                        CheckedAdd(ARect.Top, ARect.Bottom) / 2};
+    const std::int32_t AreaWidth = ARect.Width();
+    const std::int32_t AreaHeight = ARect.Height();
+    const std::int32_t SmallerSide = AreaWidth < AreaHeight ? AreaWidth : AreaHeight;
+    const std::int32_t Radius = CheckedSub(SmallerSide / 2, Scaled(RimMargin));
+    return TGaugeGeometry{Center,
+                          Radius,
+                          Scaled(LongTick),
+                          Scaled(ShortTick),
+                          CheckedAdd(Radius, Scaled(LabelGap)),
+                          Scaled(ReadoutRise),
+                          Scaled(TitleRise)};
+}
+
+TNeedleCorners TForm1::NeedleCorners(const TGaugeGeometry& Dial) const {
+    const TPoint C = Dial.Center;
+    // The needle's angle is kept in single precision, which decides the tip's pixel when an
+    // offset lies within a hair of a half.
+    const auto ValueAngle = static_cast<float>(ScaleAngle(FCurrentValue, FMinValue, FMaxValue));
+    const double TipAngle =
+        static_cast<double>(static_cast<float>(static_cast<double>(ValueAngle) * DegToRad));
+    // The base corners stay in double precision throughout.
+    const double BaseAngle1 = (static_cast<double>(ValueAngle) - 90.0) * DegToRad;
+    const double BaseAngle2 = (static_cast<double>(ValueAngle) + 90.0) * DegToRad;
+    const std::int32_t NeedleWidth = Dial.Radius / 16;
+    return TNeedleCorners{{RoundedOffset(C.X, Dial.Radius * std::cos(TipAngle)),
+                           RoundedOffset(C.Y, Dial.Radius * std::sin(TipAngle))},
+                          {RoundedOffset(C.X, NeedleWidth * std::cos(BaseAngle1)),
+                           RoundedOffset(C.Y, NeedleWidth * std::sin(BaseAngle1))},
+                          {RoundedOffset(C.X, NeedleWidth * std::cos(BaseAngle2)),
+                           RoundedOffset(C.Y, NeedleWidth * std::sin(BaseAngle2))}};
+}
+
+String TForm1::GaugeReading() const {
+    return IntToStr(FCurrentValue);
+}
+
+TAccessibleState TForm1::GaugeAccessibleState() const {
+    return TAccessibleState{TAccessibleRole::Dial,
+                            FTitle,
+                            Timer1->Enabled() ? u"in movimento" : u"fermo",
+                            GaugeReading(),
+                            static_cast<double>(FCurrentValue),
+                            static_cast<double>(FMinValue),
+                            static_cast<double>(FMaxValue)};
+}
 
 void TForm1::PaintBox1Paint(TObject* /*Sender*/) {
     DrawGauge(PaintBox1->Canvas, PaintBox1->ClientRect());
@@ -43,100 +182,22 @@ void TForm1::PaintBox1Paint(TObject* /*Sender*/) {
 
 void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
     const TRect ARect = Area;
+    const TGaugeGeometry Dial = GaugeGeometry(ARect);
+    DrawFace(Canvas, ARect, Dial);
+    DrawNeedle(Canvas, NeedleCorners(Dial));
 
-    // Geometry: centred in the area and sized from its smaller side.
-    const std::int32_t CenterX = CheckedAdd(ARect.Left, ARect.Right) / 2;
-    const std::int32_t CenterY = CheckedAdd(ARect.Top, ARect.Bottom) / 2;
-    const std::int32_t AreaWidth = ARect.Width();
-    const std::int32_t AreaHeight = ARect.Height();
-    const std::int32_t SmallerSide = AreaWidth < AreaHeight ? AreaWidth : AreaHeight;
-    const std::int32_t Radius = CheckedSub(SmallerSide / 2, Scaled(RimMargin));
+    // The labels and the read-out take the font's inherited colour, unless it would fade
+    // into the white face, as a dark desktop's light window text does.
+    const TColor Inherited = Canvas.Font.Color();
+    const TColor Ink = LegibleOnWhite(Inherited) ? Inherited : clBlack;
+    const bool Labelled = DrawScale(Canvas, Dial, FMinValue, FMaxValue, Ink);
 
-    Canvas.Brush.SetColor(clWhite);
-    Canvas.FillRect(ARect);
-
-    Canvas.Pen.SetColor(clBlack);
-    Canvas.Brush.SetStyle(bsClear);
-    Canvas.Ellipse(CheckedSub(CenterX, Radius), CheckedSub(CenterY, Radius),
-                   CheckedAdd(CenterX, Radius), CheckedAdd(CenterY, Radius));
-
-    // The needle's angle is kept in single precision, which decides the tip's pixel when
-    // an offset lies within a hair of a half.
-    const double ValueSpan = static_cast<double>(CheckedSub(FCurrentValue, FMinValue));
-    const double ScaleSpan = static_cast<double>(CheckedSub(FMaxValue, FMinValue));
-    const float ValueAngle =
-        static_cast<float>(static_cast<double>(StartAngle) +
-                           CheckedDivide(ValueSpan, ScaleSpan) * static_cast<double>(SweepAngle));
-
-    const std::int32_t NeedleWidth = Radius / 16;
-
-    const double TipAngle =
-        static_cast<double>(static_cast<float>(static_cast<double>(ValueAngle) * DegToRad));
-    const std::int32_t TipX = Offset(CenterX, Radius * std::cos(TipAngle));
-    const std::int32_t TipY = Offset(CenterY, Radius * std::sin(TipAngle));
-
-    // The base corners stay in double precision throughout.
-    const double BaseAngle1 = (static_cast<double>(ValueAngle) - 90.0) * DegToRad;
-    const std::int32_t BaseX1 = Offset(CenterX, NeedleWidth * std::cos(BaseAngle1));
-    const std::int32_t BaseY1 = Offset(CenterY, NeedleWidth * std::sin(BaseAngle1));
-    const double BaseAngle2 = (static_cast<double>(ValueAngle) + 90.0) * DegToRad;
-    const std::int32_t BaseX2 = Offset(CenterX, NeedleWidth * std::cos(BaseAngle2));
-    const std::int32_t BaseY2 = Offset(CenterY, NeedleWidth * std::sin(BaseAngle2));
-
-    Canvas.Brush.SetColor(clRed);
-    Canvas.Pen.SetColor(clRed);
-    Canvas.Polygon({Point(TipX, TipY), Point(BaseX1, BaseY1), Point(BaseX2, BaseY2)});
-
-    Canvas.Pen.SetColor(clBlack);
-    Canvas.Font.SetSize(8);
-    const std::int32_t LongTickLength = Scaled(LongTick);
-    const std::int32_t ShortTickLength = Scaled(ShortTick);
-    const std::int32_t LabelRadius = CheckedAdd(Radius, Scaled(LabelGap));
-
-    // A 64-bit counter, so a scale that ends at the largest 32-bit value still ends the loop.
-    const std::int32_t First = FMinValue;
-    const std::int32_t Last = FMaxValue;
-    for (std::int64_t Counter = First; Counter <= Last; ++Counter) {
-        const auto i = static_cast<std::int32_t>(Counter);
-        // Ticks stay in double precision, so a tick and the needle can differ by a pixel.
-        const double TickAngle =
-            static_cast<double>(StartAngle) +
-            CheckedDivide(static_cast<double>(CheckedSub(i, FMinValue)), ScaleSpan) *
-                static_cast<double>(SweepAngle);
-        const double Cos = std::cos(TickAngle * DegToRad);
-        const double Sin = std::sin(TickAngle * DegToRad);
-        const bool Decade = i % 10 == 0;
-        const std::int32_t TickLength = Decade ? LongTickLength : ShortTickLength;
-
-        const std::int32_t Inner = CheckedSub(Radius, TickLength);
-        const std::int32_t TickX1 = Offset(CenterX, Inner * Cos);
-        const std::int32_t TickY1 = Offset(CenterY, Inner * Sin);
-        const std::int32_t TickX2 = Offset(CenterX, Radius * Cos);
-        const std::int32_t TickY2 = Offset(CenterY, Radius * Sin);
-        Canvas.MoveTo(TickX1, TickY1);
-        Canvas.LineTo(TickX2, TickY2);
-
-        if (Decade) {
-            const String ValueText = IntToStr(i);
-            Canvas.Brush.SetStyle(bsClear);
-            const std::int32_t X =
-                CentredOffset(CenterX, LabelRadius * Cos, Canvas.TextWidth(ValueText));
-            const std::int32_t Y =
-                CentredOffset(CenterY, LabelRadius * Sin, Canvas.TextHeight(ValueText));
-            Canvas.TextOut(X, Y, ValueText);
-        }
-    }
-
-    // The read-out keeps whatever brush the scale left: clear after a label, otherwise the
-    // needle's solid red.
-    Canvas.Font.SetSize(12);
-    const String Reading = IntToStr(FCurrentValue);
-    Canvas.TextOut(CheckedSub(CenterX, Canvas.TextWidth(Reading) / 2),
-                   CheckedSub(CheckedAdd(CenterY, Radius), Scaled(ReadoutRise)), Reading);
-
-    Canvas.Font.SetSize(10);
-    Canvas.Font.SetColor(clBlack);
-    Canvas.Brush.SetStyle(bsClear);
-    Canvas.TextOut(CheckedSub(CenterX, Canvas.TextWidth(FTitle) / 2),
-                   CheckedSub(CheckedSub(CenterY, Radius), Scaled(TitleRise)), FTitle);
+    // The read-out stands on the brush the scale leaves: clear once it wrote a label,
+    // otherwise still the needle's, so the number sits on an opaque red box.
+    if (Labelled)
+        Canvas.Brush.SetStyle(bsClear);
+    else
+        Canvas.Brush.SetColor(NeedleColor);
+    DrawReadout(Canvas, Dial, GaugeReading());
+    DrawTitle(Canvas, Dial, FTitle);
 }

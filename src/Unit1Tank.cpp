@@ -1,4 +1,4 @@
-// The tank: its level, the three valve buttons and its drawing.
+// The tank: its level, the three valve buttons, its drawing and what it tells a screen reader.
 #include "Unit1.h"
 
 #include "platform/SysUtils.h"
@@ -18,6 +18,11 @@ constexpr std::int32_t TickEnd = 15;     // end of the tick line, not drawn
 constexpr std::int32_t LabelStart = 20;  // from the tank's right edge
 constexpr std::int32_t LabelRise = 7;    // label top above its tick
 constexpr std::int32_t ReadoutRise = 20; // read-out top above the tank
+
+// A quantity as the scale and the read-out write it: "400 L".
+String Litres(std::int32_t litres) {
+    return IntToStr(litres) + u" L";
+}
 
 } // namespace
 
@@ -80,9 +85,10 @@ void TForm1::PaintBox2Paint(TObject* /*Sender*/) {
     else if (FTankLevel > TankCapacity)
         FTankLevel = TankCapacity;
 
-    // Multiplied before dividing, so the fill top meets tick i exactly at 80 * i litres.
-    const std::int32_t FillHeight = RangeChecked(
-        Round(static_cast<double>(CheckedMul(TankRect.Height(), FTankLevel)) / TankCapacity));
+    // Multiplied before dividing and rounded as the ticks are, so the fill top meets tick i
+    // exactly at 80 * i litres.
+    const std::int32_t FillHeight = RoundedOffset(
+        0, static_cast<double>(CheckedMul(TankRect.Height(), FTankLevel)) / TankCapacity);
     const TRect FillRect = Rect(TankRect.Left, CheckedSub(TankRect.Bottom, FillHeight),
                                 TankRect.Right, TankRect.Bottom);
     canvas.Brush.SetColor(clBlue);
@@ -97,17 +103,34 @@ void TForm1::PaintBox2Paint(TObject* /*Sender*/) {
     const std::int32_t LabelX = CheckedAdd(TankRect.Right, Scaled(LabelStart));
     const std::int32_t LabelUp = Scaled(LabelRise);
     for (std::int32_t i = 0; i <= ScaleDivisions; ++i) {
-        const std::int32_t TickY = RangeChecked(CheckedSub64(
-            TankRect.Bottom,
-            Round(static_cast<double>(CheckedMul(i, TankRect.Height())) / ScaleDivisions)));
+        const std::int32_t TickY =
+            RoundedOffset(TankRect.Bottom, -(static_cast<double>(CheckedMul(i, TankRect.Height())) /
+                                             ScaleDivisions));
         canvas.MoveTo(TickX1, TickY);
         canvas.LineTo(TickX2, TickY);
-        const String TickLabel = IntToStr(CheckedMul(i, LitresPerDivision)) + u" L";
+        const String TickLabel = Litres(CheckedMul(i, LitresPerDivision));
         canvas.TextOut(LabelX, CheckedSub(TickY, LabelUp), TickLabel);
     }
 
     canvas.Font.SetColor(clBlack);
     canvas.Font.SetSize(12);
-    canvas.TextOut(TankRect.Left, CheckedSub(TankRect.Top, Scaled(ReadoutRise)),
-                   u"Livello del serbatoio: " + IntToStr(FTankLevel) + u" L");
+    canvas.TextOut(TankRect.Left, CheckedSub(TankRect.Top, Scaled(ReadoutRise)), TankReading());
+}
+
+String TForm1::TankReading() const {
+    return u"Livello del serbatoio: " + Litres(FTankLevel);
+}
+
+TAccessibleState TForm1::TankAccessibleState() const {
+    const String state = !Timer2->Enabled() ? u"fermo"
+                         : FValveOpen       ? u"in riempimento"
+                         : FValveClose      ? u"in svuotamento"
+                                            : u"fermo";
+    return TAccessibleState{TAccessibleRole::Level,
+                            TankReading(),
+                            state,
+                            Litres(FTankLevel),
+                            static_cast<double>(FTankLevel),
+                            0.0,
+                            static_cast<double>(TankCapacity)};
 }

@@ -326,7 +326,7 @@ const TDensityCase kDensities[] = {
 class DensityTest : public GaugeDrawingTest, public ::testing::WithParamInterface<TDensityCase> {
   protected:
     // The pixels a text's glyphs touch when drawn with its cell at at: drawn over white in
-    // two colours that differ in every channel, any ink at all changes the pixel.
+    // two colours far apart in every channel, as the dial is, so both see the same ink.
     void AddInk(std::vector<bool>& mask, std::int32_t points, const String& text, TPoint at) const {
         const TDensityCase& c = GetParam();
         const auto draw = [&](TColor color, TTestSurface& own) -> const raster::TPixelBuffer& {
@@ -358,8 +358,9 @@ class DensityTest : public GaugeDrawingTest, public ::testing::WithParamInterfac
         EXPECT_GT(std::count(want.begin(), want.end(), true), 20) << what << ": no ink to compare";
     }
 
-    static constexpr TColor kGreen = 0x00FF00;
-    static constexpr TColor kMagenta = 0xFF00FF;
+    // Window-text colours dark enough to stay on the white face.
+    static constexpr TColor kGreen = 0x008000;
+    static constexpr TColor kMagenta = 0xC000C0;
 };
 
 TEST_P(DensityTest, NeedleCircleAndScaleSitWhereTheScaledDistancesPutThem) {
@@ -400,8 +401,8 @@ TEST_P(DensityTest, NeedleCircleAndScaleSitWhereTheScaledDistancesPutThem) {
     }
     EXPECT_EQ(m.At(c.LongTickOne.X, c.LongTickOne.Y), White) << "tick 1 is short";
 
-    // The labels and the read-out are in the window's text colour: exactly their glyphs change
-    // with it, each at the place its cell was computed for.
+    // The labels and the read-out are in the window's text colour, which reads on white here:
+    // exactly their glyphs change with it, each at the place its cell was computed for.
     std::vector<bool> want(green.size(), false);
     for (const TTickPoints& t : c.Ticks) {
         if (t.I % 10 != 0)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QString>
 
 #include <algorithm>
@@ -121,34 +124,23 @@ inline std::string CurrentTestName() {
 
 namespace testing_support {
 
-// While it lives, the system reports another window-text colour; every other system colour
-// keeps the value it had.
+// While it lives, the desktop's palette gives another window-text colour, as a dark or high
+// contrast scheme does; the palette is put back afterwards. The system colour lookup itself is
+// left as it is, so later tests still see the palette.
 class TWindowTextColor {
   public:
-    explicit TWindowTextColor(vcl::TColor color) {
-        for (int i = 0; i < static_cast<int>(Saved().size()); ++i)
-            Saved()[static_cast<std::size_t>(i)] = vcl::ColorToRGB(vcl::clSystemColor | i);
-        Override() = color;
-        vcl::SetSystemColorLookup(&Lookup);
+    explicit TWindowTextColor(vcl::TColor color) : FSaved(QGuiApplication::palette()) {
+        QPalette palette = FSaved;
+        palette.setColor(QPalette::WindowText,
+                         QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+        QGuiApplication::setPalette(palette);
     }
-    ~TWindowTextColor() { Override() = Saved()[WindowTextIndex]; }
+    ~TWindowTextColor() { QGuiApplication::setPalette(FSaved); }
     TWindowTextColor(const TWindowTextColor&) = delete;
     TWindowTextColor& operator=(const TWindowTextColor&) = delete;
 
   private:
-    static constexpr std::size_t WindowTextIndex = vcl::clWindowText & 0xFF;
-    static std::array<vcl::TColor, 256>& Saved() {
-        static std::array<vcl::TColor, 256> saved{};
-        return saved;
-    }
-    static vcl::TColor& Override() {
-        static vcl::TColor color = vcl::clBlack;
-        return color;
-    }
-    static vcl::TColor Lookup(int index) {
-        const auto i = static_cast<std::size_t>(index & 0xFF);
-        return i == WindowTextIndex ? Override() : Saved()[i];
-    }
+    QPalette FSaved;
 };
 
 } // namespace testing_support
