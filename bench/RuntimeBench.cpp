@@ -216,6 +216,16 @@ void Linux(seconds span) {
     }
 }
 
+// A prefix's first program takes seconds longer to show its window than any later one: one
+// start of each beforehand keeps that out of the first-paint figures.
+void WarmUp(const std::string& exe, int dpi) {
+    TXServer server;
+    TProgram program(server, exe, dpi);
+    if (const auto window = TWindow::Find(server, "DIDATTICA", 60s))
+        window->RequestClose();
+    program.WaitExit(5s);
+}
+
 void Wine(const std::string& exe, const std::string& peerExe, const std::string& prefixes,
           seconds span) {
     // The Wine tests' launcher runs an executable in the prefix of the DPI it is given.
@@ -236,6 +246,8 @@ void Wine(const std::string& exe, const std::string& peerExe, const std::string&
     };
     for (const int dpi : {96, 144}) {
         const std::string prefix = prefixes + "/" + std::to_string(dpi);
+        WarmUp(exe, dpi);
+        WarmUp(peerExe, dpi);
         const TFigures ours = Measure(exe, dpi, span, prefix);
         const TFigures peer = Measure(peerExe, dpi, span, prefix);
         row("Velometra.exe", dpi, ours);
