@@ -38,6 +38,7 @@ struct TCpu {
 };
 
 struct TFigures {
+    TPicture Start; // the window once both surfaces are complete, before any click
     double FirstPaintMs = -1;
     TCpu Idle;
     TCpu Animated;
@@ -168,6 +169,7 @@ TFigures Measure(const std::string& exe, int dpi, seconds span,
         }
         std::this_thread::sleep_for(2ms);
     }
+    f.Start = window->Grab();
     const pid_t wineServer = wineServerPrefix.empty() ? -1 : WineServerPid(wineServerPrefix);
     if (!wineServerPrefix.empty() && wineServer <= 0)
         std::fprintf(stderr, "warning: no Wine server found for %s\n", wineServerPrefix.c_str());
@@ -184,6 +186,28 @@ TFigures Measure(const std::string& exe, int dpi, seconds span,
     window->RequestClose();
     program.WaitExit(wineServerPrefix.empty() ? 2s : 5s);
     return f;
+}
+
+// How many pixels of the two instruments differ between the program's window and the peer's,
+// both at start: the dial at 0, the tank empty. The paint boxes' places come from the layout.
+int DifferingPixels(const TPicture& ours, const TPicture& peer, int dpi) {
+    if (ours.Width != peer.Width || ours.Height != peer.Height || ours.Width == 0)
+        return -1;
+    const TScaled s{dpi};
+    const int top = s(8) + s(8), bottom = s(8) + s(261);
+    int differing = 0;
+    for (const auto& [left, right] :
+         {std::pair{s(8) + s(8), s(8) + s(201)}, std::pair{s(246) + s(6), s(246) + s(387)}}) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                differing += ours.At(x, y) != peer.At(x, y) ? 1 : 0;
+    }
+    return differing;
+}
+
+void PrintPictureDifference(const TFigures& ours, const TFigures& peer, int dpi) {
+    std::printf("  %-10s %4d  the instruments at start differ from the peer's in %d pixels\n",
+                "pictures", dpi, DifferingPixels(ours.Start, peer.Start, dpi));
 }
 
 double Ratio(double ours, double peer) {
@@ -213,6 +237,7 @@ void Linux(seconds span) {
             Ratio(ours.Idle.Program, peer.Idle.Program),
             Ratio(ours.Animated.Program, peer.Animated.Program),
             Ratio(static_cast<double>(ours.ResidentKiB), static_cast<double>(peer.ResidentKiB)));
+        PrintPictureDifference(ours, peer, dpi);
     }
 }
 
@@ -262,6 +287,7 @@ void Wine(const std::string& exe, const std::string& peerExe, const std::string&
             Ratio(ours.Animated.WithWineServer, peer.Animated.WithWineServer),
             Ratio(ours.Animated.WithXServer, peer.Animated.WithXServer),
             Ratio(static_cast<double>(ours.ResidentKiB), static_cast<double>(peer.ResidentKiB)));
+        PrintPictureDifference(ours, peer, dpi);
     }
 }
 
