@@ -10,6 +10,8 @@
 //       Windows process alone, with the prefix's Wine server, and with the X server too
 #include "../tests/e2e/XSession.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -127,6 +129,16 @@ pid_t WineServerPid(const std::string& prefix) {
     });
 }
 
+// Puts the pointer in the screen's far corner, off the window. A pointer resting on the window
+// costs something of its own: over a button, Wine polls where it is to track the hover, many
+// times a second, in every program alike.
+void PointerAway(const TXServer& server) {
+    Display* display = server.Connection();
+    XTestFakeMotionEvent(display, -1, DisplayWidth(display, 0) - 1, DisplayHeight(display, 0) - 1,
+                         CurrentTime);
+    XSync(display, False);
+}
+
 TCpu Cpu(pid_t program, pid_t wineServer, pid_t xServer, seconds span) {
     const double p0 = CpuSecondsOf(program);
     const double w0 = CpuSecondsOf(wineServer);
@@ -173,10 +185,12 @@ TFigures Measure(const std::string& exe, int dpi, seconds span,
     const pid_t wineServer = wineServerPrefix.empty() ? -1 : WineServerPid(wineServerPrefix);
     if (!wineServerPrefix.empty() && wineServer <= 0)
         std::fprintf(stderr, "warning: no Wine server found for %s\n", wineServerPrefix.c_str());
+    PointerAway(server);
     std::this_thread::sleep_for(1s);
     f.Idle = Cpu(program.Pid(), wineServer, xServer, span);
     window->Click(ScaleFrom96(16 + 58, dpi), ScaleFrom96(306 + 18, dpi));  // Start Simulazione
     window->Click(ScaleFrom96(336 + 48, dpi), ScaleFrom96(287 + 18, dpi)); // RIEMPI
+    PointerAway(server);
     std::this_thread::sleep_for(1s);
     f.Animated = Cpu(program.Pid(), wineServer, xServer, span);
     f.ResidentKiB = program.ResidentKiB();
