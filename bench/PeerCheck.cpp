@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
         application.SetErrorReport(&report);
         application.CreateForm(Form1);
         result = RUN_ALL_TESTS();
+        Application = nullptr;
     }
     SetTimerService(nullptr);
     return result;
