@@ -35,10 +35,16 @@ test-sanitize: deps
 	cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
 	  VELOMETRA_EXIT_LIMIT_MS=3000 ctest --output-on-failure -j $(JOBS) -LE 'soak|wine'
 
+# The benchmarks beside their peers: on Linux, then the Windows program and its plain-GDI
+# peer, cross-built and measured under Wine (skipped when Wine is missing).
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON -DVELOMETRA_TESTS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	bench/run.sh $(BENCH_DIR)
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(WERROR) $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target Velometra velometra_peer_gdi
+	$(BENCH_DIR)/bench/velometra_peer_check
+	bench/run.sh $(BENCH_DIR) $(WINDOWS_DIR)
 
 # The Debian package: a Release build without the tests, packed by CPack into
 # build-release/velometra_<version>_<arch>.deb.

@@ -47,9 +47,26 @@ TForm1& Form() {
 
 struct TSize {
     int Width, Height;
+    int Dpi = 96; // the program's drawing scales its offsets to it, and so does the peer's
+};
+
+// The window at the case's DPI for one benchmark, as a monitor of that density opens it.
+class TDpiScope {
+  public:
+    explicit TDpiScope(int dpi) {
+        Screen->SetPixelsPerInch(dpi);
+        Form().ScaleForPPI(dpi);
+    }
+    ~TDpiScope() {
+        Form().ScaleForPPI(96);
+        Screen->SetPixelsPerInch(96);
+    }
+    TDpiScope(const TDpiScope&) = delete;
+    TDpiScope& operator=(const TDpiScope&) = delete;
 };
 
 void GaugeOurs(benchmark::State& state, TSize size, int max) {
+    const TDpiScope dpi(size.Dpi);
     TForm1& form = Form();
     form.PaintBox1->SetBounds(0, 0, size.Width, size.Height);
     form.SetMaxValue(max);
@@ -63,7 +80,7 @@ void GaugePeer(benchmark::State& state, TSize size, int max) {
     QImage image(size.Width, size.Height, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&image);
-        PeerDrawGauge(painter, image.size(), {0, max, max * 37 / 100}, Screen->PixelsPerInch());
+        PeerDrawGauge(painter, image.size(), {0, max, max * 37 / 100}, size.Dpi);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -86,7 +103,7 @@ void GaugeSweepingPeer(benchmark::State& state) {
     for (auto _ : state) {
         value = (value + 2) % 101;
         QPainter painter(&image);
-        PeerDrawGauge(painter, image.size(), {0, 100, value}, Screen->PixelsPerInch());
+        PeerDrawGauge(painter, image.size(), {0, 100, value}, 96);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -109,13 +126,14 @@ void TankFillingPeer(benchmark::State& state) {
     for (auto _ : state) {
         level = (level + 1) % 801;
         QPainter painter(&image);
-        PeerDrawTank(painter, image.size(), level, Screen->PixelsPerInch());
+        PeerDrawTank(painter, image.size(), level, 96);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
 void TankOurs(benchmark::State& state, TSize size) {
+    const TDpiScope dpi(size.Dpi);
     TForm1& form = Form();
     form.PaintBox2->SetBounds(0, 0, size.Width, size.Height);
     for (auto _ : state)
@@ -126,14 +144,14 @@ void TankPeer(benchmark::State& state, TSize size) {
     QImage image(size.Width, size.Height, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&image);
-        PeerDrawTank(painter, image.size(), 0, Screen->PixelsPerInch());
+        PeerDrawTank(painter, image.size(), 0, size.Dpi);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
 void Register() {
-    const TSize gaugeSizes[] = {{193, 253}, {290, 380}, {772, 1012}};
+    const TSize gaugeSizes[] = {{193, 253}, {290, 380, 144}, {772, 1012}};
     for (const TSize s : gaugeSizes) {
         const std::string name =
             "Gauge/" + std::to_string(s.Width) + "x" + std::to_string(s.Height);
@@ -148,7 +166,7 @@ void Register() {
     benchmark::RegisterBenchmark("Gauge/193x253-sweeping/Peer", GaugeSweepingPeer);
     benchmark::RegisterBenchmark("Tank/381x253-filling/Ours", TankFillingOurs);
     benchmark::RegisterBenchmark("Tank/381x253-filling/Peer", TankFillingPeer);
-    const TSize tankSizes[] = {{381, 253}, {572, 380}, {1524, 1012}};
+    const TSize tankSizes[] = {{381, 253}, {572, 380, 144}, {1524, 1012}};
     for (const TSize s : tankSizes) {
         const std::string name = "Tank/" + std::to_string(s.Width) + "x" + std::to_string(s.Height);
         benchmark::RegisterBenchmark((name + "/Ours").c_str(), TankOurs, s);

@@ -4,6 +4,7 @@
 #include "Peer.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -56,6 +57,14 @@ class TSurface final : public QWidget {
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
+    // Where "Segoe UI" is missing, the program's bundled Noto Sans stands in for it, as it
+    // does in the program; without it the texts would come out in another face.
+    if (!QFontDatabase::hasFamily(QStringLiteral("Segoe UI"))) {
+        const QStringList families = QFontDatabase::applicationFontFamilies(
+            QFontDatabase::addApplicationFont(QStringLiteral(PEER_FONT)));
+        if (!families.isEmpty())
+            QFont::insertSubstitution(QStringLiteral("Segoe UI"), families.front());
+    }
     const int dpi =
         static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInch()));
     const int d = dpi < 96 ? 96 : dpi;

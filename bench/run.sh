@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the paint benchmarks and prints, for every case, our time over the peer's from the
-# same run.
+# same run; then the running cost on Linux, and under Wine the Windows program's.
+#   run.sh [BENCH_BUILD [WINDOWS_BUILD]]
 set -euo pipefail
 build=${1:-build-bench}
+windows=${2:-build-windows}
+seconds=${VELOMETRA_BENCH_SECONDS:-10}
+here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp)
 QT_QPA_PLATFORM=offscreen "$build/bench/velometra_paint_bench" --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=csv
@@ -16,4 +20,24 @@ awk -F, '/_median"?,/ {
 END { for (k in keys) if ((k ",Ours") in t && (k ",Peer") in t)
   printf "  %-32s %9.1f us  %9.1f us  ratio %.2f\n", k, t[k ",Ours"]/1000, t[k ",Peer"]/1000, t[k ",Ours"]/t[k ",Peer"] }' "$out" | sort
 rm -f "$out"
-"$build/bench/velometra_runtime_bench" "${VELOMETRA_BENCH_SECONDS:-10}"
+"$build/bench/velometra_runtime_bench" "$seconds"
+
+# Under Wine: the cross-built program and the plain-GDI peer, in throwaway prefixes.
+wine=${VELOMETRA_WINE:-/usr/lib/wine/wine64}
+if ! [ -x "$wine" ]; then
+  echo
+  echo "Under Wine: skipped, Wine is not installed ($wine)."
+  exit 0
+fi
+for exe in "$windows/Velometra.exe" "$windows/bench/velometra_peer_gdi.exe"; do
+  if ! [ -f "$exe" ]; then
+    echo
+    echo "Under Wine: skipped, $exe is not built (make bench builds it)."
+    exit 0
+  fi
+done
+prefixes=$(mktemp -d)
+trap '"$here/../tests/wine/wine-prefix.sh" remove "$prefixes"' EXIT
+"$here/../tests/wine/wine-prefix.sh" create "$prefixes"
+"$build/bench/velometra_runtime_bench" --wine "$(realpath "$windows/Velometra.exe")" \
+  "$(realpath "$windows/bench/velometra_peer_gdi.exe")" "$prefixes" "$seconds"
