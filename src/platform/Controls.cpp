@@ -1,10 +1,13 @@
 #include "platform/Controls.h"
 
+#include "platform/Backend.h"
 #include "platform/Forms.h"
+#include "platform/Platform.h"
 #include "platform/SurfaceDiff.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vcl {
 
@@ -39,11 +42,6 @@ void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width
     BoundsChanged();
 }
 
-TRect TControl::BoundsRect() const {
-    return Rect(FLeft, FTop, static_cast<std::int32_t>(static_cast<std::int64_t>(FLeft) + FWidth),
-                static_cast<std::int32_t>(static_cast<std::int64_t>(FTop) + FHeight));
-}
-
 void TControl::SetFont(const TFont& font) {
     FFont = font;
     FontChanged();
@@ -62,6 +60,24 @@ void TControl::ChangeScale(std::int32_t multiplier, std::int32_t divisor) {
     SetBounds(left, top, right - left, bottom - top);
 }
 
+namespace {
+
+// Announcements are spaced this far apart: about what a screen reader can speak.
+constexpr std::chrono::milliseconds kAnnounceInterval{1000};
+
+TAccessibleAnnouncement gListener;
+
+void FlushPutUps() {
+    if (IBackend* backend = Backend())
+        backend->FlushPutUps();
+}
+
+} // namespace
+
+void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener) {
+    gListener = std::move(listener);
+}
+
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
@@ -70,28 +86,175 @@ TWinControl::~TWinControl() {
         child->FParent = nullptr;
 }
 
+void TWinControl::HandleNeeded() {
+    if (FHandle != nullptr)
+        return;
+    INativeWindow* parentHandle = nullptr;
+    if (Parent() != nullptr) {
+        Parent()->HandleNeeded();
+        parentHandle = Parent()->Handle();
+    }
+    FHandle = CreateNativeWindow(parentHandle);
+    FHandle->SetFont(Font());
+    // The state the window opens with is where announcements start from, not a change.
+    FAnnounced.clear();
+    for (const TPaintBox* box : AccessibleBoxes())
+        FAnnounced.emplace_back(box, box->AccessibleState());
+    HandleCreated();
+}
+
+void TWinControl::DestroyHandle() {
+    FHandle.reset();
+    FAnnounced.clear();
+    FAnnouncedOnce = false;
+    FAnnouncePending = false;
+}
+
 void TWinControl::Invalidate() {
     if (!HandleAllocated())
         return;
     ++FInvalidateRequests;
     // The panel's own background and bevel only change with its size or colour, and the
-    // toolkit repaints those itself: its paint boxes are what a handler's request is about.
-    bool surfaces = false;
-    for (TControl* child : FControls) {
-        if (auto* box = dynamic_cast<TPaintBox*>(child)) {
-            box->RequestPaint();
-            surfaces = true;
-        }
-    }
-    if (!surfaces)
+    // system repaints those itself: its paint boxes are what a handler's request is about.
+    const auto boxes = PaintBoxes();
+    for (TPaintBox* box : boxes)
+        box->RequestPaint();
+    if (boxes.empty())
         InvalidateRect(ClientRect());
+}
+
+void TWinControl::InvalidateRect(const TRect& rect) {
+    if (FHandle != nullptr)
+        FHandle->Invalidate(rect);
+}
+
+void TWinControl::PutUp(const std::vector<TRect>& rects) {
+    if (FHandle != nullptr && !rects.empty())
+        FHandle->PutUp(rects);
+}
+
+bool TWinControl::Focused() const {
+    return FHandle != nullptr && FHandle->Focused();
+}
+
+void TWinControl::SetFocus() {
+    if (FHandle != nullptr)
+        FHandle->SetFocus();
+}
+
+void TWinControl::BoundsChanged() {
+    if (FHandle != nullptr)
+        FHandle->SetBounds(BoundsRect());
+}
+
+void TWinControl::FontChanged() {
+    if (FHandle != nullptr)
+        FHandle->SetFont(Font());
+    for (TControl* child : FControls)
+        child->SetFont(Font());
+}
+
+std::vector<TPaintBox*> TWinControl::PaintBoxes() const {
+    std::vector<TPaintBox*> boxes;
+    for (TControl* child : FControls) {
+        if (auto* box = dynamic_cast<TPaintBox*>(child))
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+std::vector<TPaintBox*> TWinControl::AccessibleBoxes() const {
+    std::vector<TPaintBox*> boxes = PaintBoxes();
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                               [](const TPaintBox* box) { return !box->Accessible(); }),
+                boxes.end());
+    return boxes;
+}
+
+void TWinControl::SurfaceInvalidated() {
+    // Not gated on whether a screen reader listens: one may attach at any time, and the
+    // check costs one comparison per second.
+    if (FHandle == nullptr || FAnnouncePending)
+        return;
+    const auto since = TClock::now() - FLastAnnouncement;
+    if (!FAnnouncedOnce || since >= kAnnounceInterval) {
+        Announce();
+        return;
+    }
+    // A change inside the quiet second is announced when the second is over.
+    FAnnouncePending = true;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kAnnounceInterval - since);
+    FHandle->CallLater(static_cast<std::uint32_t>(wait.count()), [this] { Announce(); });
+}
+
+void TWinControl::Announce() {
+    FAnnouncePending = false;
+    FAnnouncedOnce = true;
+    FLastAnnouncement = TClock::now();
+    const auto boxes = AccessibleBoxes();
+    for (std::size_t index = 0; index < boxes.size(); ++index) {
+        const TPaintBox* box = boxes[index];
+        const TAccessibleState now = box->AccessibleState();
+        auto it = std::find_if(FAnnounced.begin(), FAnnounced.end(),
+                               [box](const auto& entry) { return entry.first == box; });
+        if (it == FAnnounced.end()) {
+            FAnnounced.emplace_back(box, now);
+            continue; // the first look at a paint box is its starting state, not a change
+        }
+        if (it->second == now)
+            continue;
+        const TAccessibleState before = std::exchange(it->second, now);
+        if (gListener)
+            gListener(*box, now);
+        if (FHandle != nullptr)
+            FHandle->AccessibleChanged(*box, index, before, now);
+    }
 }
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
 
+std::unique_ptr<INativeWindow> TPanel::CreateNativeWindow(INativeWindow* parent) {
+    return RequireBackend().CreatePanelWindow(*this, *parent);
+}
+
+void TPanel::Expose(IExposedArea& area) {
+    std::vector<TPaintBox*> boxes = PaintBoxes();
+    boxes.erase(std::remove_if(
+                    boxes.begin(), boxes.end(),
+                    [](const TPaintBox* box) { return box->Width() <= 0 || box->Height() <= 0; }),
+                boxes.end());
+    // The paint boxes cover their own rectangles in full, so the background goes only
+    // around them: every pixel of the panel is written once per paint.
+    std::vector<TRect> holes(boxes.size());
+    std::transform(boxes.begin(), boxes.end(), holes.begin(),
+                   [](const TPaintBox* box) { return box->BoundsRect(); });
+    if (area.FillAround(holes, Color()) && Width() > 0 && Height() > 0) {
+        // The raised outer bevel: highlight along the top and left, shadow along the bottom
+        // and right, which also takes the two corners where they meet.
+        const std::int32_t w = Width();
+        const std::int32_t h = Height();
+        area.FillRect(Rect(0, 0, w, 1), clBtnHighlight);
+        area.FillRect(Rect(0, 0, 1, h), clBtnHighlight);
+        area.FillRect(Rect(0, h - 1, w, h), clBtnShadow);
+        area.FillRect(Rect(w - 1, 0, w, h), clBtnShadow);
+    }
+    for (TPaintBox* box : boxes) {
+        const TRect bounds = box->BoundsRect();
+        if (!area.Exposes(bounds))
+            continue;
+        // A failed OnPaint still leaves what it drew before the error.
+        if (box->NeedsPaint()) {
+            for (const TRect& r : box->UpdateShown())
+                area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
+        }
+        const raster::TPixelBuffer& shown = box->Shown();
+        if (shown.Pixels != nullptr)
+            area.Copy(shown, bounds.TopLeft());
+    }
+}
+
 namespace {
 
-TPostToEventLoop gPost = nullptr;
 bool gPosted = false;
 int gBatchDepth = 0;
 int gServingDepth = 0;
@@ -124,11 +287,6 @@ void Forget(std::vector<TPaintBox*>& boxes, const TPaintBox* box) {
 }
 
 } // namespace
-
-void SetPostToEventLoop(TPostToEventLoop post) {
-    gPost = post;
-    gPosted = false;
-}
 
 void ServePendingPaints() {
     gPosted = false;
@@ -175,9 +333,9 @@ void TPaintBox::RequestPaint() {
         return;
     FPaintPending = true;
     gPending.push_back(this);
-    if (!gPosted && gBatchDepth == 0 && gPost != nullptr) {
+    if (IBackend* backend = Backend(); !gPosted && gBatchDepth == 0 && backend != nullptr) {
         gPosted = true;
-        gPost(&ServePendingPaints);
+        backend->PostToEventLoop(&ServePendingPaints);
     }
 }
 
@@ -220,9 +378,8 @@ void TPaintBox::Present() {
     std::vector<TRect> changed = UpdateShown();
     if (changed.empty())
         return;
-    std::transform(changed.begin(), changed.end(), changed.begin(), [this](const TRect& r) {
-        return Rect(Left() + r.Left, Top() + r.Top, Left() + r.Right, Top() + r.Bottom);
-    });
+    std::transform(changed.begin(), changed.end(), changed.begin(),
+                   [this](const TRect& r) { return r.Translated(Left(), Top()); });
     parent->PutUp(changed);
     if (gServingDepth == 0)
         FlushPutUps();
@@ -244,31 +401,40 @@ const raster::TPixelBuffer& TPaintBox::Paint() {
     Canvas.Bind(FSurface, ColorToPixel(Parent() != nullptr ? Parent()->Color() : Color()));
     Canvas.Font.Assign(Font());
     Canvas.Brush.SetColor(Color());
-    try {
-        if (FOnPaint)
-            FOnPaint(this);
-    } catch (const std::exception& error) {
-        Canvas.Unbind();
-        Application->HandleException(error);
-        return FSurface;
-    }
+    Dispatch(FOnPaint, this);
     Canvas.Unbind();
     return FSurface;
+}
+
+String WithoutAccelerators(const String& caption) {
+    String text;
+    for (const char16_t c : caption) {
+        text += c;
+        if (c == u'&')
+            text += u'&';
+    }
+    return text;
 }
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {
     SetTabStop(true);
 }
 
+std::unique_ptr<INativeWindow> TButton::CreateNativeWindow(INativeWindow* parent) {
+    auto window = RequireBackend().CreateButtonWindow(*this, *parent);
+    window->SetText(WithoutAccelerators(FCaption));
+    return window;
+}
+
+void TButton::SetCaption(const String& value) {
+    FCaption = value;
+    if (Handle() != nullptr)
+        Handle()->SetText(WithoutAccelerators(FCaption));
+}
+
 void TButton::Click() {
-    const TNotifyEvent handler = FOnClick;
-    if (!handler)
-        return;
-    try {
-        handler(this);
-    } catch (const std::exception& error) {
-        Application->HandleException(error);
-    }
+    // A copy, so that a handler which rebinds OnClick does not destroy the running function.
+    Dispatch(TNotifyEvent(FOnClick), this);
 }
 
 } // namespace vcl

@@ -1,28 +1,40 @@
 // Visual controls: the base control, windowed controls, panels, paint boxes and buttons.
 //
-// A control keeps its own state (bounds, font, caption); the toolkit's widget behind a
+// A control keeps its own state (bounds, font, caption); the native window behind a
 // windowed control, its handle, is created later from that state and follows it.
 #pragma once
 
 #include "platform/Components.h"
 #include "platform/Graphics.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vcl {
 
 class TWinControl;
+class TPaintBox;
+// The native window behind a windowed control, and a backend's paint of a panel: see
+// platform/Backend.h, the one header that says what a backend provides.
+class INativeWindow;
+class IExposedArea;
 
-// The toolkit's window behind a windowed control. Each backend derives its own kind of
-// handle from this; the layer above only creates, holds and destroys it.
-class TNativeHandle {
-  public:
-    TNativeHandle() = default;
-    TNativeHandle(const TNativeHandle&) = delete;
-    TNativeHandle& operator=(const TNativeHandle&) = delete;
-    virtual ~TNativeHandle() = default;
+// What assistive technology is told about a surface: an instrument reads out its name, its
+// state and a value within a range.
+enum class TAccessibleRole { Graphic, Dial, Level };
+
+struct TAccessibleState {
+    TAccessibleRole Role = TAccessibleRole::Graphic;
+    String Name;
+    String Description;
+    String ValueText;
+    double Value = 0;
+    double Minimum = 0;
+    double Maximum = 0;
+    friend bool operator==(const TAccessibleState&, const TAccessibleState&) = default;
 };
 
 class TControl : public TComponent {
@@ -38,7 +50,7 @@ class TControl : public TComponent {
     std::int32_t Width() const { return FWidth; }
     std::int32_t Height() const { return FHeight; }
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
-    TRect BoundsRect() const;
+    TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
     TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
 
     TFont& Font() { return FFont; }
@@ -85,63 +97,72 @@ class TWinControl : public TControl {
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool value) { FTabStop = value; }
 
-    TNativeHandle* Handle() const { return FHandle; }
+    INativeWindow* Handle() const { return FHandle.get(); }
     bool HandleAllocated() const { return FHandle != nullptr; }
-    // Creates the widget of this control and then those of its children.
+    // Creates the native window of this control, after its parent's; a form's also makes
+    // those of the controls it owns, in creation order, and sets their tab order.
     void HandleNeeded();
     void DestroyHandle();
 
     // Queues a paint of the paint boxes this control holds; a control without any is put
     // up on screen again as a whole.
     void Invalidate() override;
-    // Puts rect (in client coordinates) up on screen again, through the toolkit's next paint.
+    // Puts rect (in client coordinates) up on screen again, through the system's next paint.
     void InvalidateRect(const TRect& rect);
     // Puts the pixels of rects (client coordinates) that a paint changed up on screen; the
-    // backend may hold them until FlushPutUps, to put up a round of paints in one go.
+    // backend may hold them until the round of paints is over, to put them up in one go.
     void PutUp(const std::vector<TRect>& rects);
 
     bool Focused() const;
     void SetFocus();
 
+    // The paint boxes this control holds, in child order; those that describe themselves
+    // to screen readers.
+    std::vector<TPaintBox*> PaintBoxes() const;
+    std::vector<TPaintBox*> AccessibleBoxes() const;
+
   protected:
-    // Makes the toolkit window for this control, a child of parent (null: top level).
-    virtual TNativeHandle* CreateWidget(TNativeHandle* parent) = 0;
+    // Makes the native window for this control, a child of parent (null: top level).
+    virtual std::unique_ptr<INativeWindow> CreateNativeWindow(INativeWindow* parent) = 0;
+    // Called by HandleNeeded once this control's native window exists, with its font set.
+    virtual void HandleCreated() {}
     void BoundsChanged() override;
     void FontChanged() override;
-    // What a surface of this control shows is about to be painted afresh; the backend may
-    // tell assistive technology.
+    // What a surface of this control shows is about to be painted afresh: assistive
+    // technology hears of it, at most once a second so that a 50 ms animation does not
+    // drown the speech.
     void SurfaceInvalidated();
 
   private:
     friend class TControl;
     friend class TPaintBox;
+    using TClock = std::chrono::steady_clock;
     std::vector<TControl*> FControls;
     std::int32_t FTabOrder = -1;
     bool FTabStop = false;
-    TNativeHandle* FHandle = nullptr;
+    std::unique_ptr<INativeWindow> FHandle;
+    // What assistive technology was last told of each accessible paint box.
+    std::vector<std::pair<const TPaintBox*, TAccessibleState>> FAnnounced;
+    TClock::time_point FLastAnnouncement{};
+    bool FAnnouncedOnce = false;
+    bool FAnnouncePending = false;
+
+    void Announce();
 };
 
+// A raised, bevelled area whose windowless paint boxes it paints.
 class TPanel : public TWinControl {
   public:
     explicit TPanel(TComponent* owner);
 
+    // Draws what area exposes of the panel: the background and bevel around the paint
+    // boxes, and each exposed paint box as it is on screen. A paint box never painted at
+    // its size, or whose paint is still queued, paints now; what it changes outside the
+    // exposed part goes up later.
+    void Expose(IExposedArea& area);
+
   protected:
-    TNativeHandle* CreateWidget(TNativeHandle* parent) override;
-};
-
-// What assistive technology is told about a surface: an instrument reads out its name, its
-// state and a value within a range.
-enum class TAccessibleRole { Graphic, Dial, Level };
-
-struct TAccessibleState {
-    TAccessibleRole Role = TAccessibleRole::Graphic;
-    String Name;
-    String Description;
-    String ValueText;
-    double Value = 0;
-    double Minimum = 0;
-    double Maximum = 0;
-    friend bool operator==(const TAccessibleState&, const TAccessibleState&) = default;
+    std::unique_ptr<INativeWindow> CreateNativeWindow(INativeWindow* parent) override;
 };
 
 // A windowless surface: its parent paints it, through the paint cycle below.
@@ -211,15 +232,10 @@ class TPaintBox : public TControl {
 
 // Paints of the paint boxes are deferred: Invalidate queues them, and they are served
 // together once the event loop is free, so several requests before then give one paint.
-// The backend supplies how to run a function from its event loop later; without one,
-// queued paints wait for the next paint event of their panel.
-using TPostToEventLoop = void (*)(void (*call)());
-void SetPostToEventLoop(TPostToEventLoop post);
-// Serves every queued paint; the backend's posted call, also callable directly in tests.
+// Without a backend, queued paints wait for the next paint event of their panel.
+//
+// Serves every queued paint: the call posted to the event loop, also callable directly.
 void ServePendingPaints();
-// Puts up what PutUp held back, at once: called after each round of paints. Each backend
-// provides it.
-void FlushPutUps();
 
 // The backend wraps its dispatch of a system event (a timer tick) in a batch: paints that
 // the handler queues are served when the outermost batch ends, right after the handler has
@@ -233,6 +249,9 @@ class TPaintBatch {
     TPaintBatch& operator=(const TPaintBatch&) = delete;
 };
 
+// A caption as a label shows it: "&" would make an accelerator of the next letter.
+String WithoutAccelerators(const String& caption);
+
 class TButton : public TWinControl {
   public:
     explicit TButton(TComponent* owner);
@@ -245,7 +264,7 @@ class TButton : public TWinControl {
     void Click();
 
   protected:
-    TNativeHandle* CreateWidget(TNativeHandle* parent) override;
+    std::unique_ptr<INativeWindow> CreateNativeWindow(INativeWindow* parent) override;
 
   private:
     String FCaption;

@@ -1,5 +1,6 @@
 #include "platform/Forms.h"
 
+#include "platform/Backend.h"
 #include "platform/SysUtils.h"
 #include "platform/Timers.h"
 
@@ -88,32 +89,80 @@ void TForm::SetClientSize(std::int32_t width, std::int32_t height) {
     SetBounds(Left(), Top(), width, height);
 }
 
-void TForm::ScaleForPPI(std::int32_t ppi) {
-    if (ppi < 96 || ppi == FPixelsPerInch)
+bool TForm::RescaleNeeded(std::int32_t monitorPpi) const {
+    return monitorPpi >= DesignPixelsPerInch && monitorPpi != FPixelsPerInch;
+}
+
+void TForm::ScaleForPPI(std::int32_t monitorPpi) {
+    if (!RescaleNeeded(monitorPpi))
         return;
+    const std::int32_t to = monitorPpi;
     const std::int32_t from = FPixelsPerInch;
     for (const auto& component : Components()) {
         if (auto* control = dynamic_cast<TControl*>(component.get()))
-            control->ChangeScale(ppi, from);
+            control->ChangeScale(to, from);
     }
     // The window keeps its place; only its client area and font follow the new DPI.
-    SetClientSize(MulDiv(ClientWidth(), ppi, from), MulDiv(ClientHeight(), ppi, from));
+    SetClientSize(MulDiv(ClientWidth(), to, from), MulDiv(ClientHeight(), to, from));
     TFont font = Font();
-    font.SetHeight(MulDiv(font.Height(), ppi, from));
+    font.SetHeight(MulDiv(font.Height(), to, from));
     SetFont(font);
-    FPixelsPerInch = ppi;
+    FPixelsPerInch = to;
 }
 
 void TForm::AfterConstruction() {
-    ScaleForPPI(Screen != nullptr ? Screen->MonitorPixelsPerInch : 96);
-    if (FOnCreate) {
-        try {
-            FOnCreate(this);
-        } catch (const std::exception& error) {
-            Application->HandleException(error);
-        }
-    }
+    ScaleForPPI(Screen != nullptr ? Screen->NewWindowPixelsPerInch : DesignPixelsPerInch);
+    Dispatch(FOnCreate, this);
     HandleNeeded();
+}
+
+std::unique_ptr<INativeWindow> TForm::CreateNativeWindow(INativeWindow* /*parent*/) {
+    auto window = RequireBackend().CreateFormWindow(*this);
+    window->SetText(FCaption);
+    return window;
+}
+
+void TForm::HandleCreated() {
+    // Controls that others own in the layout still get their windows in creation order.
+    for (const auto& component : Components()) {
+        if (auto* control = dynamic_cast<TWinControl*>(component.get()))
+            control->HandleNeeded();
+    }
+    std::vector<INativeWindow*> order;
+    for (const TWinControl* control : TabList())
+        order.push_back(control->Handle());
+    Handle()->SetTabOrder(order);
+    Handle()->FollowMonitor();
+}
+
+void TForm::SetCaption(const String& value) {
+    FCaption = value;
+    if (Handle() != nullptr)
+        Handle()->SetText(FCaption);
+}
+
+void TForm::Show() {
+    HandleNeeded();
+    Handle()->Show(TShowState::Normal);
+}
+
+void TForm::ShowAsStarted() {
+    HandleNeeded();
+    Handle()->Show(RequireBackend().RequestedStartState());
+}
+
+void TForm::Close() {
+    if (Handle() != nullptr)
+        Handle()->Close();
+}
+
+bool TForm::Visible() const {
+    return Handle() != nullptr && Handle()->Visible();
+}
+
+void TForm::CloseRequested() {
+    if (Application != nullptr && Application->MainForm() == this)
+        Application->Terminate();
 }
 
 std::vector<TWinControl*> TForm::TabList() const {
@@ -212,6 +261,27 @@ void TApplication::HandleException(const std::exception& error) {
     }
     FReportOpen = true;
     FErrorReport->Show(FTitle, text, [this] { FReportOpen = false; });
+}
+
+void TApplication::Run() {
+    if (FMainForm == nullptr)
+        return;
+    FMainForm->ShowAsStarted();
+    RequireBackend().RunEventLoop();
+}
+
+void TApplication::Terminate() {
+    RequireBackend().QuitEventLoop();
+}
+
+void Dispatch(const TNotifyEvent& handler, TObject* sender) {
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const std::exception& error) {
+        Application->HandleException(error);
+    }
 }
 
 int TApplication::Execute(const std::function<void()>& body) {

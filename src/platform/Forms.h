@@ -14,6 +14,9 @@ namespace vcl {
 
 class TForm;
 
+// The DPI at which a form's layout table is written; a layout never scales below it.
+inline constexpr std::int32_t DesignPixelsPerInch = 96;
+
 enum class TComponentClass { Panel, PaintBox, Button, Timer };
 
 // One component of a form's layout, in creation order. Positions are at 96 DPI and
@@ -57,22 +60,29 @@ class TForm : public TWinControl {
     std::int32_t ClientWidth() const { return Width(); }
     std::int32_t ClientHeight() const { return Height(); }
     void SetClientSize(std::int32_t width, std::int32_t height);
-    // The DPI that the layout is currently scaled to.
+    // The layout DPI: the one the layout is currently scaled to.
     std::int32_t PixelsPerInch() const { return FPixelsPerInch; }
 
     const TNotifyEvent& OnCreate() const { return FOnCreate; }
     void SetOnCreate(TNotifyEvent handler) { FOnCreate = std::move(handler); }
 
-    // Rescales the whole layout from the current DPI to ppi; a DPI below 96 is ignored.
-    void ScaleForPPI(std::int32_t ppi);
+    // Whether the layout would rescale for a monitor of monitorPpi: never below the
+    // layout's own 96 DPI, and not to the DPI it already has.
+    bool RescaleNeeded(std::int32_t monitorPpi) const;
+    // Rescales the whole layout from the layout DPI to monitorPpi, when RescaleNeeded.
+    void ScaleForPPI(std::int32_t monitorPpi);
 
     // Scales to the monitor, runs OnCreate and creates the window: the steps after
     // construction that CreateForm runs.
     void AfterConstruction();
 
     void Show();
+    // Shows the window as the launcher asked for the first window to be shown.
+    void ShowAsStarted();
     void Close();
     bool Visible() const;
+    // The user closed the window: closing the main form ends the program.
+    void CloseRequested();
     // The control that takes the focus when the window is first activated.
     TWinControl* FirstTabStop() const;
     // The windowed controls that Tab visits, in tab order.
@@ -81,12 +91,12 @@ class TForm : public TWinControl {
   protected:
     // Creates the components in order, then applies each one's settings and binding.
     void ReadLayout(const TFormLayout& layout);
-    TNativeHandle* CreateWidget(TNativeHandle* parent) override;
-    void BoundsChanged() override;
+    std::unique_ptr<INativeWindow> CreateNativeWindow(INativeWindow* parent) override;
+    void HandleCreated() override;
 
   private:
     String FCaption;
-    std::int32_t FPixelsPerInch = 96;
+    std::int32_t FPixelsPerInch = DesignPixelsPerInch;
     TNotifyEvent FOnCreate;
 };
 
@@ -100,13 +110,17 @@ class IErrorReport {
     virtual void ShowFatal(const String& title, const String& text) = 0;
 };
 
+// A form deals with three DPIs: the font DPI here, read once at start-up, which point sizes
+// of fonts use; the DPI of the monitor a new window opens on, here too; and the layout DPI
+// of each form (TForm::PixelsPerInch), which follows the monitor the window is on.
 class TScreen {
   public:
-    // The logical DPI read once at start-up; point sizes of fonts use it.
-    std::int32_t PixelsPerInch() const { return TFont::ScreenPixelsPerInch; }
-    void SetPixelsPerInch(std::int32_t value) { TFont::ScreenPixelsPerInch = value; }
+    std::int32_t FontPixelsPerInch() const { return TFont::ScreenPixelsPerInch; }
+    void SetFontPixelsPerInch(std::int32_t value) { TFont::ScreenPixelsPerInch = value; }
+    // The program's name for the font DPI.
+    std::int32_t PixelsPerInch() const { return FontPixelsPerInch(); }
     // The DPI of the monitor a new window opens on.
-    std::int32_t MonitorPixelsPerInch = 96;
+    std::int32_t NewWindowPixelsPerInch = DesignPixelsPerInch;
 };
 
 extern TScreen* Screen;
@@ -173,6 +187,9 @@ class TApplication : public TComponent {
 };
 
 extern TApplication* Application;
+
+// Runs handler for sender; an error it raises goes to the application's report.
+void Dispatch(const TNotifyEvent& handler, TObject* sender);
 
 // Derives the application title from an executable path: the file name without its folder,
 // cut at its first ".", lower case after the first character.

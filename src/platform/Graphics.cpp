@@ -9,16 +9,16 @@ namespace vcl {
 
 namespace {
 
-// The classic desktop defaults, used until a toolkit installs its own palette.
+// The classic desktop defaults, used until a backend installs its own palette.
 TColor DefaultSystemColor(int index) {
     switch (index) {
-    case 8: // window text
+    case scWindowText:
         return clBlack;
-    case 15: // button face
+    case scBtnFace:
         return 0xF0F0F0;
-    case 16: // button shadow
+    case scBtnShadow:
         return 0xA0A0A0;
-    case 20: // button highlight
+    case scBtnHighlight:
         return clWhite;
     default:
         return clBlack;

@@ -12,7 +12,7 @@ namespace vcl {
 
 // Resolves a system colour to its current RGB value; plain colours pass through.
 TColor ColorToRGB(TColor color);
-// Where system colours come from; the toolkit backend installs its palette here.
+// Where system colours come from; the backend's palette is installed here.
 using TSystemColorLookup = TColor (*)(int index);
 void SetSystemColorLookup(TSystemColorLookup lookup);
 // The buffer's pixel value (0xFFRRGGBB) for a colour, system colours resolved.
@@ -76,7 +76,7 @@ class TFont {
     TColor FColor = clWindowText;
 };
 
-// Measures and draws text; the toolkit backend provides the glyphs.
+// Measures and draws text; the backend provides the glyphs.
 class ITextRenderer {
   public:
     virtual ~ITextRenderer() = default;

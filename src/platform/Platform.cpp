@@ -1,16 +1,61 @@
-// The program's run, the same on every backend: the platform, then the application object,
-// then the program's start-up.
+// The program's run and the backend's services, the same on every backend: the platform,
+// then the application object, then the program's start-up.
 #include "platform/Platform.h"
+
+#include "platform/SysUtils.h"
 
 #include <memory>
 
 namespace vcl {
 
-void ReleasePlatformServices() {
+namespace {
+
+IBackend* gBackend = nullptr;
+
+TColor BackendSystemColor(int index) {
+    return gBackend->SystemColor(index);
+}
+
+} // namespace
+
+IBackend* Backend() {
+    return gBackend;
+}
+
+IBackend& RequireBackend() {
+    if (gBackend == nullptr)
+        throw Exception(u"No backend is running");
+    return *gBackend;
+}
+
+TPlatform::TPlatform(const char* programName) : FBackend(CreateBackend(programName)) {
+    gBackend = FBackend.get();
+    SetTextRenderer(&FBackend->TextRenderer());
+    SetSystemColorLookup(BackendSystemColor);
+    FScreen.SetFontPixelsPerInch(FBackend->FontPixelsPerInch());
+    FScreen.NewWindowPixelsPerInch = FBackend->NewWindowPixelsPerInch();
+    Screen = &FScreen;
+}
+
+TPlatform::~TPlatform() {
     Screen = nullptr;
     SetTextRenderer(nullptr);
     SetSystemColorLookup(nullptr);
-    SetPostToEventLoop(nullptr);
+    gBackend = nullptr;
+    FBackend.reset();
+}
+
+ITimerService& TPlatform::SystemTimers() {
+    return FBackend->Timers();
+}
+
+IErrorReport& TPlatform::SystemErrorReport() {
+    return FBackend->ErrorReport();
+}
+
+void TPlatform::ProcessEvents(int milliseconds) {
+    if (gBackend != nullptr)
+        gBackend->ProcessEvents(milliseconds);
 }
 
 int RunProgram(const char* programPath, const std::function<void()>& body) {

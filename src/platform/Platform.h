@@ -1,6 +1,7 @@
-// Starting the toolkit for this process.
+// Starting the backend for this process.
 #pragma once
 
+#include "platform/Backend.h"
 #include "platform/Forms.h"
 #include "platform/Timers.h"
 
@@ -10,9 +11,10 @@
 
 namespace vcl {
 
-// The toolkit's share of the process: its application object (handed the program name
+// The backend's share of the process: its toolkit or window system (handed the program name
 // alone, so no toolkit option on a command line has any effect), the bundled fallback font,
-// the text engine, the system colours and the screen's DPI, read once here.
+// the text engine, the system colours and the screen's DPIs, read once here. While it lives,
+// the component layer uses its services.
 class TPlatform {
   public:
     explicit TPlatform(const char* programName);
@@ -26,25 +28,16 @@ class TPlatform {
     static void ProcessEvents(int milliseconds = 0);
 
   private:
-    struct TImpl;
-    std::unique_ptr<TImpl> FImpl;
+    std::unique_ptr<IBackend> FBackend;
+    TScreen FScreen;
 };
 
 // Called with each announcement the instruments make to screen readers: the paint box and
-// its new state. For tests and diagnostics; the announcement goes to Qt's accessibility
-// bridge whether or not a listener is set.
+// its new state. For tests and diagnostics; the announcement goes to the system's
+// accessibility bridge whether or not a listener is set.
 using TAccessibleAnnouncement =
     std::function<void(const TPaintBox& box, const TAccessibleState& state)>;
 void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener);
-
-// The running program's path, which names the application: the executable's own path where
-// the system can tell it in full, else argv0 as the program was started with (which may be
-// null).
-std::string ProgramPath(const char* argv0);
-
-// For a backend's TPlatform destructor: takes back the screen, text renderer, system colours
-// and posted calls that the platform handed to the component layer.
-void ReleasePlatformServices();
 
 // Starts the platform and the application object, runs body as the program's start-up and
 // returns the process exit code: 0 after a normal end, 1 when start-up failed.

@@ -58,15 +58,8 @@ void TTimer::UpdateTimer() {
 }
 
 void TTimer::Tick() {
-    // Copied so that a handler which rebinds OnTimer does not destroy the running function.
-    const TNotifyEvent handler = FOnTimer;
-    if (!handler)
-        return;
-    try {
-        handler(this);
-    } catch (const std::exception& error) {
-        Application->HandleException(error);
-    }
+    // A copy, so that a handler which rebinds OnTimer does not destroy the running function.
+    Dispatch(TNotifyEvent(FOnTimer), this);
 }
 
 } // namespace vcl

@@ -81,15 +81,15 @@ struct TFontSizeCase {
 
 class FontSizeTest : public ::testing::TestWithParam<TFontSizeCase> {
   protected:
-    void TearDown() override { Screen->SetPixelsPerInch(FSaved); }
+    void TearDown() override { Screen->SetFontPixelsPerInch(FSaved); }
 
   private:
-    int FSaved = Screen->PixelsPerInch();
+    int FSaved = Screen->FontPixelsPerInch();
 };
 
 TEST_P(FontSizeTest, PointsBecomeACharacterHeightAtTheScreenDensity) {
     const TFontSizeCase& c = GetParam();
-    Screen->SetPixelsPerInch(c.Dpi);
+    Screen->SetFontPixelsPerInch(c.Dpi);
     TFont font;
     font.SetSize(c.Points);
     EXPECT_EQ(font.Height(), -c.Pixels);

@@ -128,21 +128,21 @@ class TForm1Fixture : public ::testing::Test {
         App = std::make_unique<vcl::TApplication>("/opt/velometra/bin/Velometra");
         vcl::Application = App.get();
         App->SetErrorReport(&Report);
-        FSavedPPI = vcl::Screen->PixelsPerInch();
-        FSavedMonitorPPI = vcl::Screen->MonitorPixelsPerInch;
+        FSavedPPI = vcl::Screen->FontPixelsPerInch();
+        FSavedNewWindowPPI = vcl::Screen->NewWindowPixelsPerInch;
     }
     void TearDown() override {
         App.reset();
         Form1 = nullptr;
         vcl::Application = nullptr;
         vcl::SetTimerService(nullptr);
-        vcl::Screen->SetPixelsPerInch(FSavedPPI);
-        vcl::Screen->MonitorPixelsPerInch = FSavedMonitorPPI;
+        vcl::Screen->SetFontPixelsPerInch(FSavedPPI);
+        vcl::Screen->NewWindowPixelsPerInch = FSavedNewWindowPPI;
     }
     // Creates Form1 on a monitor of the given DPI, with fonts sized for the same DPI.
     TForm1& CreateForm(int dpi = 96) {
-        vcl::Screen->SetPixelsPerInch(dpi);
-        vcl::Screen->MonitorPixelsPerInch = dpi;
+        vcl::Screen->SetFontPixelsPerInch(dpi);
+        vcl::Screen->NewWindowPixelsPerInch = dpi;
         App->CreateForm(Form1);
         return *Form1;
     }
@@ -154,7 +154,7 @@ class TForm1Fixture : public ::testing::Test {
 
   private:
     int FSavedPPI = 96;
-    int FSavedMonitorPPI = 96;
+    int FSavedNewWindowPPI = 96;
 };
 
 // The same, with Form1 already created at 96 DPI before each test.

@@ -1,6 +1,5 @@
 // Screen-reader access to the instruments: each accessible paint box appears as a child of
 // its panel with a name, a description, a value within a range and, as text, what it reads.
-#include "platform/Platform.h"
 #include "platform/qt/QtSupport.h"
 #include "platform/qt/QtWidgets.h"
 
@@ -11,14 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vcl {
+namespace vcl::qt {
 
 namespace {
-
-// Announcements are spaced this far apart: about what a screen reader can speak.
-constexpr int kAnnounceIntervalMs = 1000;
-
-TAccessibleAnnouncement gListener;
 
 // Digits (and sign) of an integral value.
 qsizetype Width(double value) {
@@ -48,7 +42,7 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
                                   public QAccessibleValueInterface,
                                   public QAccessibleTextInterface {
   public:
-    TPaintBoxAccessible(TPanelWidget* panel, TPaintBox* box) : FPanel(panel), FBox(box) {}
+    TPaintBoxAccessible(TPanelWidget* panel, const TPaintBox* box) : FPanel(panel), FBox(box) {}
 
     bool isValid() const override { return !FPanel.isNull(); }
     QObject* object() const override { return nullptr; }
@@ -65,11 +59,11 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
         const TAccessibleState current = FBox->AccessibleState();
         switch (t) {
         case QAccessible::Name:
-            return qt::ToQString(current.Name);
+            return ToQString(current.Name);
         case QAccessible::Description:
-            return qt::ToQString(current.Description);
+            return ToQString(current.Description);
         case QAccessible::Value:
-            return qt::ToQString(current.ValueText);
+            return ToQString(current.ValueText);
         default:
             return {};
         }
@@ -162,7 +156,7 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
 
   private:
     QPointer<TPanelWidget> FPanel;
-    TPaintBox* FBox;
+    const TPaintBox* FBox;
 };
 
 class TPanelAccessible final : public QAccessibleWidget {
@@ -170,9 +164,11 @@ class TPanelAccessible final : public QAccessibleWidget {
     explicit TPanelAccessible(TPanelWidget* panel)
         : QAccessibleWidget(panel, QAccessible::Grouping), FPanel(panel) {}
 
-    int childCount() const override { return static_cast<int>(FPanel->AccessibleBoxes().size()); }
+    int childCount() const override {
+        return static_cast<int>(FPanel->Panel()->AccessibleBoxes().size());
+    }
     QAccessibleInterface* child(int index) const override {
-        const auto boxes = FPanel->AccessibleBoxes();
+        const auto boxes = FPanel->Panel()->AccessibleBoxes();
         if (index < 0 || index >= static_cast<int>(boxes.size()))
             return nullptr;
         return QAccessible::accessibleInterface(
@@ -210,20 +206,7 @@ void InstallAccessibility() {
     QAccessible::installFactory(Factory);
 }
 
-void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener) {
-    gListener = std::move(listener);
-}
-
-std::vector<TPaintBox*> TPanelWidget::AccessibleBoxes() const {
-    std::vector<TPaintBox*> boxes;
-    for (TControl* control : FPanel->Controls()) {
-        if (auto* box = dynamic_cast<TPaintBox*>(control); box != nullptr && box->Accessible())
-            boxes.push_back(box);
-    }
-    return boxes;
-}
-
-QAccessible::Id TPanelWidget::AccessibleChild(TPaintBox* box) {
+QAccessible::Id TPanelWidget::AccessibleChild(const TPaintBox* box) {
     for (const auto& [known, id] : FAccessibleChildren) {
         if (known == box)
             return id;
@@ -242,50 +225,21 @@ void TPanelWidget::ReleaseAccessibleChildren() {
     FAccessibleChildren.clear();
 }
 
-void TPanelWidget::AccessibleStateMayHaveChanged() {
-    // Not gated on QAccessible::isActive(): a bridge may attach at any time, and the check
-    // costs one comparison per second.
-    if (FAnnounceLater.isActive())
-        return;
-    const qint64 since =
-        FSinceAnnouncement.isValid() ? FSinceAnnouncement.elapsed() : kAnnounceIntervalMs;
-    if (since >= kAnnounceIntervalMs) {
-        Announce();
-        return;
+void TPanelWidget::AccessibleChanged(const TPaintBox& box, std::size_t /*index*/,
+                                     const TAccessibleState& before, const TAccessibleState& now) {
+    QAccessibleInterface* iface = QAccessible::accessibleInterface(AccessibleChild(&box));
+    if (now.Name != before.Name) {
+        QAccessibleEvent event(iface, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
     }
-    FAnnounceLater.setSingleShot(true);
-    FAnnounceLater.callOnTimeout(this, &TPanelWidget::Announce, Qt::UniqueConnection);
-    FAnnounceLater.start(static_cast<int>(kAnnounceIntervalMs - since));
-}
-
-void TPanelWidget::Announce() {
-    FSinceAnnouncement.start();
-    for (TPaintBox* box : AccessibleBoxes()) {
-        const TAccessibleState now = box->AccessibleState();
-        auto it = std::find_if(FAnnounced.begin(), FAnnounced.end(),
-                               [box](const auto& entry) { return entry.first == box; });
-        if (it == FAnnounced.end())
-            it = FAnnounced.insert(FAnnounced.end(), {box, TAccessibleState{}});
-        const TAccessibleState before = it->second;
-        if (now == before)
-            continue;
-        it->second = now;
-        if (gListener)
-            gListener(*box, now);
-        QAccessibleInterface* iface = QAccessible::accessibleInterface(AccessibleChild(box));
-        if (now.Name != before.Name) {
-            QAccessibleEvent event(iface, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-        if (now.Description != before.Description) {
-            QAccessibleEvent event(iface, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-        if (now.Value != before.Value) {
-            QAccessibleValueChangeEvent event(iface, now.Value);
-            QAccessible::updateAccessibility(&event);
-        }
+    if (now.Description != before.Description) {
+        QAccessibleEvent event(iface, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (now.Value != before.Value) {
+        QAccessibleValueChangeEvent event(iface, now.Value);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
-} // namespace vcl
+} // namespace vcl::qt

@@ -1,4 +1,4 @@
-#include "platform/Platform.h"
+#include "platform/Backend.h"
 
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtSupport.h"
@@ -22,17 +22,6 @@ static void InitResources() {
 }
 
 namespace vcl {
-
-struct TPlatform::TImpl {
-    // The toolkit keeps references to these for its whole life.
-    int Argc = 1;
-    char* Argv[2] = {nullptr, nullptr};
-    std::unique_ptr<QApplication> App;
-    qt::TQtTimerService Timers;
-    qt::TQtErrorReport Report;
-    qt::TQtTextRenderer Text;
-    TScreen Screen;
-};
 
 namespace {
 
@@ -162,19 +151,68 @@ std::string FileName(const char* path) {
 
 } // namespace
 
-TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>()) {
+namespace {
+
+class TQtBackend final : public IBackend {
+  public:
+    explicit TQtBackend(const char* programName);
+
+    std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form) override {
+        return std::make_unique<qt::TFormWidget>(form);
+    }
+    std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel,
+                                                     INativeWindow& parent) override {
+        return std::make_unique<qt::TPanelWidget>(panel, parent);
+    }
+    std::unique_ptr<INativeWindow> CreateButtonWindow(TButton& button,
+                                                      INativeWindow& parent) override {
+        return std::make_unique<qt::TButtonWidget>(button, parent);
+    }
+
+    ITimerService& Timers() override { return FTimers; }
+    IErrorReport& ErrorReport() override { return FReport; }
+    ITextRenderer& TextRenderer() override { return FText; }
+    TColor SystemColor(int index) override { return qt::SystemColor(index); }
+    std::int32_t FontPixelsPerInch() override { return FScreenPixelsPerInch; }
+    std::int32_t NewWindowPixelsPerInch() override { return FScreenPixelsPerInch; }
+
+    void PostToEventLoop(void (*call)()) override {
+        // The queued call owns its slot object and deletes it once it has run.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+        QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection);
+    }
+    void FlushPutUps() override { qt::FlushPutUps(); }
+    TShowState RequestedStartState() override { return qt::RequestedStartState(); }
+    void RunEventLoop() override { QApplication::exec(); }
+    void QuitEventLoop() override { QCoreApplication::quit(); }
+    void ProcessEvents(int milliseconds) override {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
+    }
+
+  private:
+    // The toolkit keeps references to these for its whole life.
+    int FArgc = 1;
+    char* FArgv[2] = {nullptr, nullptr};
+    std::unique_ptr<QApplication> FApp;
+    qt::TQtTimerService FTimers;
+    qt::TQtErrorReport FReport;
+    qt::TQtTextRenderer FText;
+    std::int32_t FScreenPixelsPerInch = DesignPixelsPerInch;
+};
+
+TQtBackend::TQtBackend(const char* programName) {
     // The layer scales the layout itself, so canvas coordinates are device pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     // A tick puts up a few rows. Through shared memory each such put costs a round trip and
     // a completion event that wakes the program twice more; a plain put costs neither.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    FImpl->Argv[0] = const_cast<char*>(programName);
+    FArgv[0] = const_cast<char*>(programName);
     TStartDiagnosis diagnosis;
     diagnosis.Program = FileName(programName);
     StartDiagnosis = &diagnosis;
     diagnosis.Previous = qInstallMessageHandler(StartMessageHandler);
-    FImpl->App = std::make_unique<QApplication>(FImpl->Argc, FImpl->Argv);
+    FApp = std::make_unique<QApplication>(FArgc, FArgv);
     qInstallMessageHandler(diagnosis.Previous);
     StartDiagnosis = nullptr;
     // A platform without a screen (a frame buffer that is not there) has nowhere to show
@@ -189,36 +227,18 @@ TPlatform::TPlatform(const char* programName) : FImpl(std::make_unique<TImpl>())
     }
     InitResources();
     RegisterFallbackFont();
-    InstallAccessibility();
-    SetTextRenderer(&FImpl->Text);
-    SetSystemColorLookup(qt::SystemColor);
-    // Queued paints run as one posted call, after whatever handler queued them.
-    SetPostToEventLoop([](void (*call)()) {
-        // The queued call owns its slot object and deletes it once it has run.
-        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
-        QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection);
-    });
+    qt::InstallAccessibility();
+    // New windows open on the primary screen, whose DPI is also the font DPI.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int dpi =
-        screen != nullptr ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
-    FImpl->Screen.SetPixelsPerInch(dpi);
-    FImpl->Screen.MonitorPixelsPerInch = dpi;
-    vcl::Screen = &FImpl->Screen;
+    FScreenPixelsPerInch =
+        screen != nullptr ? static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch()))
+                          : DesignPixelsPerInch;
 }
 
-TPlatform::~TPlatform() {
-    ReleasePlatformServices();
-}
+} // namespace
 
-ITimerService& TPlatform::SystemTimers() {
-    return FImpl->Timers;
-}
-IErrorReport& TPlatform::SystemErrorReport() {
-    return FImpl->Report;
-}
-
-void TPlatform::ProcessEvents(int milliseconds) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds);
+std::unique_ptr<IBackend> CreateBackend(const char* programName) {
+    return std::make_unique<TQtBackend>(programName);
 }
 
 std::string ProgramPath(const char* argv0) {

@@ -250,16 +250,16 @@ TColor SystemColor(int index) {
     const QPalette palette = QGuiApplication::palette();
     QColor color;
     switch (index) {
-    case 8:
+    case scWindowText:
         color = palette.color(QPalette::Active, QPalette::WindowText);
         break;
-    case 15:
+    case scBtnFace:
         color = palette.color(QPalette::Active, QPalette::Button);
         break;
-    case 16:
+    case scBtnShadow:
         color = palette.color(QPalette::Active, QPalette::Dark);
         break;
-    case 20:
+    case scBtnHighlight:
         color = palette.color(QPalette::Active, QPalette::Light);
         break;
     default:

@@ -89,9 +89,9 @@ class TQtTextRenderer final : public ITextRenderer {
     std::int32_t FLastEntryHeight = 0;
 
     // The same labels are drawn on every paint: their shaped layout and extent are kept
-    // rather than shaped again each time.
-    // A text drawn once (a level that changes every tick) is drawn plainly; one drawn again
-    // gets a prepared static layout, which is what the scale labels end up with.
+    // rather than shaped again each time. A text's first draw (a level that changes every
+    // tick is drawn once) uses the shaping its measure made; one drawn again gets a prepared
+    // static layout, which is what the scale labels end up with.
     struct TLayout {
         QString Text;
         TPoint Extent;

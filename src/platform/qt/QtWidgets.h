@@ -1,61 +1,138 @@
-// Widgets of the Qt backend that more than one of its files needs. Private to the backend.
+// The native windows of the Qt backend: widgets that implement the backend contract. Private
+// to the backend.
 #pragma once
 
-#include "platform/Controls.h"
+#include "platform/Backend.h"
+#include "platform/qt/QtSupport.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
-namespace vcl {
+namespace vcl::qt {
+
+// Queues the changed rectangles of widget for FlushPutUps.
+void QueuePutUp(QWidget* widget, const std::vector<TRect>& rects);
+// Repaints what QueuePutUp queued, in one paint and flush per window.
+void FlushPutUps();
+
+// What every widget of the backend does the same way, for a widget class TWidget; what does
+// not apply to a kind of window does nothing.
+template <class TWidget> class TQtWindow : public TWidget, public INativeWindow {
+  public:
+    explicit TQtWindow(QWidget* parent) : TWidget(parent) {
+        FLater.setSingleShot(true);
+        FLater.callOnTimeout([this] {
+            const std::function<void()> call = std::move(FLaterCall);
+            FLaterCall = nullptr;
+            if (call)
+                call();
+        });
+    }
+
+    void SetBounds(const TRect& bounds) override {
+        this->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    }
+    void SetText(const String& /*text*/) override {}
+    void SetFont(const TFont& font) override { this->setFont(ToQFont(font)); }
+    void Show(TShowState /*state*/) override {}
+    void Close() override {}
+    bool Visible() const override { return this->isVisible(); }
+    void SetTabOrder(const std::vector<INativeWindow*>& /*order*/) override {}
+    void FollowMonitor() override {}
+    bool Focused() const override { return this->hasFocus(); }
+    void SetFocus() override { this->setFocus(Qt::OtherFocusReason); }
+    void Invalidate(const TRect& rect) override {
+        this->update(rect.Left, rect.Top, rect.Width(), rect.Height());
+    }
+    void PutUp(const std::vector<TRect>& rects) override { QueuePutUp(this, rects); }
+    void CallLater(std::uint32_t milliseconds, std::function<void()> call) override {
+        FLaterCall = std::move(call);
+        FLater.start(static_cast<int>(milliseconds));
+    }
+    void AccessibleChanged(const TPaintBox& /*box*/, std::size_t /*index*/,
+                           const TAccessibleState& /*before*/,
+                           const TAccessibleState& /*now*/) override {}
+
+  private:
+    QTimer FLater;
+    std::function<void()> FLaterCall;
+};
 
 // A panel: background, a raised one-pixel outer bevel, and the windowless paint boxes it
-// holds, each painted through its own paint cycle. It also speaks for those paint boxes to
-// assistive technology, since they have no widget of their own.
-class TPanelWidget final : public QWidget, public TNativeHandle {
+// holds, as TPanel::Expose draws them. It also speaks for those paint boxes to assistive
+// technology, since they have no widget of their own.
+class TPanelWidget final : public TQtWindow<QWidget> {
   public:
-    TPanelWidget(TPanel* panel, QWidget* parent);
+    TPanelWidget(TPanel& panel, INativeWindow& parent);
     ~TPanelWidget() override;
 
     TPanel* Panel() const { return FPanel; }
-    // The paint boxes that describe themselves to screen readers, in child order.
-    std::vector<TPaintBox*> AccessibleBoxes() const;
     // The accessibility id of box's interface, created on first use.
-    QAccessible::Id AccessibleChild(TPaintBox* box);
-    // Something a paint box shows may have changed: tell screen readers, at most once a
-    // second, so a 50 ms animation does not drown the speech.
-    void AccessibleStateMayHaveChanged();
+    QAccessible::Id AccessibleChild(const TPaintBox* box);
+    void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
+                           const TAccessibleState& now) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     TPanel* FPanel;
-    std::vector<std::pair<TPaintBox*, QAccessible::Id>> FAccessibleChildren;
-    std::vector<std::pair<TPaintBox*, TAccessibleState>> FAnnounced;
-    QElapsedTimer FSinceAnnouncement;
-    QTimer FAnnounceLater;
+    std::vector<std::pair<const TPaintBox*, QAccessible::Id>> FAccessibleChildren;
 
-    void Announce();
     void ReleaseAccessibleChildren();
 };
 
-namespace qt {
+// A push button that clicks its control.
+class TButtonWidget final : public TQtWindow<QPushButton> {
+  public:
+    TButtonWidget(TButton& button, INativeWindow& parent);
+    void SetText(const String& text) override;
+};
+
+// A form's top-level window; it follows the DPI of whatever screen it is on.
+class TFormWidget final : public TQtWindow<QWidget> {
+  public:
+    explicit TFormWidget(TForm& form);
+
+    void SetBounds(const TRect& bounds) override;
+    void SetText(const String& text) override;
+    void Show(TShowState state) override;
+    void Close() override;
+    void SetTabOrder(const std::vector<INativeWindow*>& order) override;
+    void FollowMonitor() override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    TForm* FForm;
+    QMetaObject::Connection FDpiConnection;
+
+    void Watch(QScreen* screen);
+    QScreen* CurrentScreen() const;
+    void Rescale(QScreen* screen);
+};
 
 // The Qt widget behind a control's handle; null while the control has none.
-inline QWidget* Widget(TNativeHandle* handle) {
+inline QWidget* Widget(INativeWindow* handle) {
     return dynamic_cast<QWidget*>(handle);
 }
 inline QWidget* Widget(const TWinControl& control) {
     return Widget(control.Handle());
 }
 
-} // namespace qt
+// How the launcher asked for the first window to be shown.
+TShowState RequestedStartState();
 
 // Installs the accessibility factory that gives panels their paint-box children.
 void InstallAccessibility();
 
-} // namespace vcl
+} // namespace vcl::qt

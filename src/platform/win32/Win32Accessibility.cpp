@@ -1,101 +1,16 @@
 // Screen readers and the instruments. A paint box has no window, so its panel answers for it:
 // the panel's client object (MSAA) has one simple child per accessible paint box, with the
-// paint box's name, description, value and role. Changes are announced at most once a second
-// so that a 50 ms animation does not drown the speech.
-#include "platform/Platform.h"
+// paint box's name, description, value and role; a change is told as a value change of the
+// child.
 #include "platform/win32/Win32Backend.h"
 
 #include <oleacc.h>
 
-#include <algorithm>
-#include <map>
 #include <vector>
 
-namespace vcl {
+namespace vcl::win32 {
 
 namespace {
-
-constexpr ULONGLONG kAnnounceIntervalMs = 1000;
-
-TAccessibleAnnouncement gListener;
-
-struct TPanelAnnouncements {
-    std::vector<std::pair<const TPaintBox*, TAccessibleState>> Announced;
-    ULONGLONG Last = 0;
-    bool Pending = false;
-};
-std::map<const TPanel*, TPanelAnnouncements> gPanels;
-
-void Announce(const TPanel& panel, TPanelAnnouncements& record) {
-    record.Pending = false;
-    record.Last = GetTickCount64();
-    HWND wnd = win32::Wnd(panel);
-    LONG child = 0;
-    for (const TControl* control : panel.Controls()) {
-        const auto* box = dynamic_cast<const TPaintBox*>(control);
-        if (box == nullptr || !box->Accessible())
-            continue;
-        ++child;
-        const TAccessibleState state = box->AccessibleState();
-        auto it = std::find_if(record.Announced.begin(), record.Announced.end(),
-                               [box](const auto& entry) { return entry.first == box; });
-        if (it == record.Announced.end()) {
-            record.Announced.emplace_back(box, state);
-            continue; // the first look is the starting state, not a change
-        }
-        if (it->second == state)
-            continue;
-        it->second = state;
-        if (wnd != nullptr)
-            NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, wnd, OBJID_CLIENT, child);
-        if (gListener)
-            gListener(*box, state);
-    }
-}
-
-} // namespace
-
-void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener) {
-    gListener = std::move(listener);
-}
-
-namespace win32 {
-
-void AccessibleStateMayHaveChanged(TPanel& panel) {
-    TPanelAnnouncements& record = gPanels[&panel];
-    const ULONGLONG now = GetTickCount64();
-    if (record.Last == 0 || now - record.Last >= kAnnounceIntervalMs) {
-        Announce(panel, record);
-        return;
-    }
-    if (record.Pending)
-        return;
-    // A change inside the quiet second is announced when the second is over.
-    record.Pending = true;
-    const UINT wait = static_cast<UINT>(kAnnounceIntervalMs - (now - record.Last));
-    SetTimer(Wnd(panel), 1, wait, [](HWND wnd, UINT, UINT_PTR id, DWORD) {
-        KillTimer(wnd, id);
-        if (auto* target = dynamic_cast<TPanel*>(ControlOf(wnd)))
-            Announce(*target, gPanels[target]);
-    });
-}
-
-void ReleaseAccessible(TPanel& panel) {
-    if (HWND wnd = Wnd(panel))
-        KillTimer(wnd, 1);
-    gPanels.erase(&panel);
-}
-
-namespace {
-
-std::vector<TPaintBox*> AccessibleBoxes(const TPanel& panel) {
-    std::vector<TPaintBox*> boxes;
-    for (TControl* control : panel.Controls()) {
-        if (auto* box = dynamic_cast<TPaintBox*>(control); box != nullptr && box->Accessible())
-            boxes.push_back(box);
-    }
-    return boxes;
-}
 
 BSTR Bstr(const String& text) {
     return text.empty() ? nullptr : SysAllocString(WideOf(text));
@@ -164,7 +79,7 @@ class TPanelAccessible final : public IAccessible {
         const TPanel* panel = Panel();
         if (panel == nullptr)
             return E_FAIL;
-        *count = static_cast<long>(AccessibleBoxes(*panel).size());
+        *count = static_cast<long>(panel->AccessibleBoxes().size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** result) override {
@@ -268,8 +183,7 @@ class TPanelAccessible final : public IAccessible {
             const TPaintBox* box = Box(child);
             if (box == nullptr)
                 return E_INVALIDARG;
-            area = RECT{box->Left(), box->Top(), box->Left() + box->Width(),
-                        box->Top() + box->Height()};
+            area = ToRECT(box->BoundsRect());
         }
         POINT origin{area.left, area.top};
         ClientToScreen(FWnd, &origin);
@@ -299,10 +213,9 @@ class TPanelAccessible final : public IAccessible {
             return S_FALSE;
         child->vt = VT_I4;
         child->lVal = CHILDID_SELF;
-        const auto boxes = AccessibleBoxes(*panel);
+        const auto boxes = panel->AccessibleBoxes();
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const RECT r{boxes[i]->Left(), boxes[i]->Top(), boxes[i]->Left() + boxes[i]->Width(),
-                         boxes[i]->Top() + boxes[i]->Height()};
+            const RECT r = ToRECT(boxes[i]->BoundsRect());
             if (PtInRect(&r, point) != 0)
                 child->lVal = static_cast<long>(i + 1);
         }
@@ -326,7 +239,7 @@ class TPanelAccessible final : public IAccessible {
         const TPanel* panel = Panel();
         if (panel == nullptr || child.vt != VT_I4 || child.lVal < 1)
             return nullptr;
-        const auto boxes = AccessibleBoxes(*panel);
+        const auto boxes = panel->AccessibleBoxes();
         const auto index = static_cast<std::size_t>(child.lVal - 1);
         return index < boxes.size() ? boxes[index] : nullptr;
     }
@@ -350,7 +263,7 @@ class TPanelAccessible final : public IAccessible {
 
 LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT) ||
-        AccessibleBoxes(panel).empty())
+        panel.AccessibleBoxes().empty())
         return DefWindowProcW(wnd, WM_GETOBJECT, wParam, lParam);
     auto* object = new TPanelAccessible(wnd);
     const LRESULT result = LresultFromObject(IID_IAccessible, wParam, object);
@@ -358,6 +271,4 @@ LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-} // namespace win32
-
-} // namespace vcl
+} // namespace vcl::win32

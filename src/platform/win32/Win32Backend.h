@@ -9,29 +9,56 @@
 #endif
 #include <windows.h>
 
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
-#include "platform/Timers.h"
+#include "platform/Backend.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace vcl::win32 {
 
 // A system window behind a windowed control. The control is found again from the window
 // through GWLP_USERDATA.
-class TWindowHandle final : public TNativeHandle {
+class TWindowHandle : public INativeWindow {
   public:
-    explicit TWindowHandle(HWND wnd) : Wnd(wnd) {}
+    TWindowHandle(HWND wnd, TWinControl& control);
     ~TWindowHandle() override;
     HWND Wnd;
-    // The form's control that last had the focus, given it back on activation.
-    HWND LastFocus = nullptr;
-    bool EverFocused = false;
+
+    void SetBounds(const TRect& bounds) override;
+    void SetText(const String& text) override;
+    void SetFont(const TFont& font) override;
+    void Show(TShowState state) override;
+    void Close() override;
+    bool Visible() const override;
+    void SetTabOrder(const std::vector<INativeWindow*>& order) override;
+    void FollowMonitor() override {}
+    bool Focused() const override;
+    void SetFocus() override;
+    void Invalidate(const TRect& rect) override;
+    void PutUp(const std::vector<TRect>& rects) override;
+    void CallLater(std::uint32_t milliseconds, std::function<void()> call) override;
+    void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
+                           const TAccessibleState& now) override;
+
+  private:
+    std::function<void()> FLater;
+    static void CALLBACK LaterTimer(HWND wnd, UINT message, UINT_PTR id, DWORD time);
 };
 
-inline HWND Wnd(TNativeHandle* handle) {
+// A top-level window: its bounds are a client size, and it follows its monitor's DPI.
+class TFormHandle final : public TWindowHandle {
+  public:
+    using TWindowHandle::TWindowHandle;
+    void SetBounds(const TRect& bounds) override;
+    void FollowMonitor() override;
+    // The form's control that last had the focus, given it back on activation.
+    HWND LastFocus = nullptr;
+};
+
+inline HWND Wnd(INativeWindow* handle) {
     auto* window = dynamic_cast<TWindowHandle*>(handle);
     return window != nullptr ? window->Wnd : nullptr;
 }
@@ -39,6 +66,10 @@ inline HWND Wnd(const TWinControl& control) {
     return Wnd(control.Handle());
 }
 TWinControl* ControlOf(HWND wnd);
+
+inline RECT ToRECT(const TRect& rect) {
+    return {rect.Left, rect.Top, rect.Right, rect.Bottom};
+}
 
 // char16_t and wchar_t are the same 16-bit code units on Windows.
 inline const wchar_t* WideOf(const String& text) {
@@ -53,6 +84,13 @@ HINSTANCE Instance();
 HWND AppWindow();
 void RegisterWindowClasses();
 void UnregisterWindowClasses();
+std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form);
+std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel, INativeWindow& parent);
+std::unique_ptr<INativeWindow> CreateButtonWindow(TButton& button, INativeWindow& parent);
+// How the launcher asked for the first window to be shown.
+TShowState RequestedStartState();
+// The message loop of the main form, until the program quits.
+void RunMessageLoop();
 
 // The face actually asked of GDI for name: the bundled Noto Sans stands in for a missing
 // "Segoe UI".
@@ -119,7 +157,5 @@ TColor SystemColor(int index);
 
 // Screen readers: the instruments inside a panel, answered on WM_GETOBJECT.
 LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam);
-void AccessibleStateMayHaveChanged(TPanel& panel);
-void ReleaseAccessible(TPanel& panel);
 
 } // namespace vcl::win32

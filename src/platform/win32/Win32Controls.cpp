@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-namespace vcl {
-
-namespace win32 {
+namespace vcl::win32 {
 
 namespace {
 
@@ -25,92 +23,59 @@ void FillSolid(HDC dc, const RECT& rect, TColor color) {
     DeleteObject(brush);
 }
 
-// "&" would make an accelerator of the next letter; captions show it as it is.
-String WithoutAccelerators(const String& caption) {
-    String text;
-    for (const char16_t c : caption) {
-        text += c;
-        if (c == u'&')
-            text += u'&';
-    }
-    return text;
-}
+// A panel's WM_PAINT, as TPanel::Expose draws into it.
+class TExposedArea final : public IExposedArea {
+  public:
+    explicit TExposedArea(HWND wnd) : FWnd(wnd), FDC(BeginPaint(wnd, &FPaint)) {}
+    ~TExposedArea() override { EndPaint(FWnd, &FPaint); }
+    TExposedArea(const TExposedArea&) = delete;
+    TExposedArea& operator=(const TExposedArea&) = delete;
 
-std::vector<TPaintBox*> PaintBoxesOf(const TWinControl& control) {
-    std::vector<TPaintBox*> boxes;
-    for (TControl* child : control.Controls()) {
-        if (auto* box = dynamic_cast<TPaintBox*>(child);
-            box != nullptr && box->Width() > 0 && box->Height() > 0)
-            boxes.push_back(box);
-    }
-    return boxes;
-}
-
-void PaintPanel(TPanel& panel, HWND wnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(wnd, &ps);
-    RECT client;
-    GetClientRect(wnd, &client);
-    const auto boxes = PaintBoxesOf(panel);
-
-    // The paint boxes cover their own rectangles in full, so the background goes only
-    // around them: every pixel of the panel is written once per paint.
-    HRGN background = CreateRectRgnIndirect(&ps.rcPaint);
-    for (const TPaintBox* box : boxes) {
-        HRGN cut = CreateRectRgn(box->Left(), box->Top(), box->Left() + box->Width(),
-                                 box->Top() + box->Height());
-        CombineRgn(background, background, cut, RGN_DIFF);
-        DeleteObject(cut);
-    }
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(panel.Color())));
-    FillRgn(dc, background, brush);
-    DeleteObject(brush);
-    DeleteObject(background);
-
-    // The raised outer bevel: highlight along the top and left, shadow along the bottom and
-    // right, which also takes the two corners where they meet.
-    const LONG w = client.right;
-    const LONG h = client.bottom;
-    if (w > 0 && h > 0) {
-        FillSolid(dc, RECT{0, 0, w, 1}, clBtnHighlight);
-        FillSolid(dc, RECT{0, 0, 1, h}, clBtnHighlight);
-        FillSolid(dc, RECT{0, h - 1, w, h}, clBtnShadow);
-        FillSolid(dc, RECT{w - 1, 0, w, h}, clBtnShadow);
-    }
-
-    for (TPaintBox* box : boxes) {
-        const RECT boxRect{box->Left(), box->Top(), box->Left() + box->Width(),
-                           box->Top() + box->Height()};
-        RECT overlap;
-        if (IntersectRect(&overlap, &boxRect, &ps.rcPaint) == 0)
-            continue;
-        // An expose of a paint box that was never painted at this size, or whose paint is
-        // still queued, paints it now; what changed outside this expose goes up next.
-        // A failed OnPaint still leaves what it drew before the error.
-        if (box->NeedsPaint()) {
-            for (const TRect& r : box->UpdateShown()) {
-                const RECT changed{box->Left() + r.Left, box->Top() + r.Top, box->Left() + r.Right,
-                                   box->Top() + r.Bottom};
-                ::InvalidateRect(wnd, &changed, FALSE);
-            }
+    bool FillAround(const std::vector<TRect>& holes, TColor color) override {
+        HRGN background = CreateRectRgnIndirect(&FPaint.rcPaint);
+        int kind = SIMPLEREGION;
+        for (const TRect& hole : holes) {
+            HRGN cut = CreateRectRgn(hole.Left, hole.Top, hole.Right, hole.Bottom);
+            kind = CombineRgn(background, background, cut, RGN_DIFF);
+            DeleteObject(cut);
         }
-        // Only what is on screen is copied, and the paint's clip keeps it to the update area.
-        const raster::TPixelBuffer& surface = box->Shown();
-        if (surface.Pixels == nullptr)
-            continue;
+        if (kind != NULLREGION) {
+            HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
+            FillRgn(FDC, background, brush);
+            DeleteObject(brush);
+        }
+        DeleteObject(background);
+        return kind != NULLREGION;
+    }
+    void FillRect(const TRect& rect, TColor color) override { FillSolid(FDC, ToRECT(rect), color); }
+    bool Exposes(const TRect& rect) const override {
+        const RECT area = ToRECT(rect);
+        RECT overlap;
+        return IntersectRect(&overlap, &area, &FPaint.rcPaint) != 0;
+    }
+    // The paint's clip keeps the copy to the update area.
+    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = surface.Stride;
-        info.bmiHeader.biHeight = -surface.Height; // top-down, as the buffer is
+        info.bmiHeader.biWidth = pixels.Stride;
+        info.bmiHeader.biHeight = -pixels.Height; // top-down, as the buffer is
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, box->Left(), box->Top(), static_cast<DWORD>(surface.Width),
-                          static_cast<DWORD>(surface.Height), 0, 0, 0,
-                          static_cast<UINT>(surface.Height), surface.Pixels, &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(FDC, origin.X, origin.Y, static_cast<DWORD>(pixels.Width),
+                          static_cast<DWORD>(pixels.Height), 0, 0, 0,
+                          static_cast<UINT>(pixels.Height), pixels.Pixels, &info, DIB_RGB_COLORS);
     }
-    EndPaint(wnd, &ps);
-}
+    void PutUpLater(const TRect& rect) override {
+        const RECT area = ToRECT(rect);
+        ::InvalidateRect(FWnd, &area, FALSE);
+    }
+
+  private:
+    HWND FWnd;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+};
 
 LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
@@ -119,7 +84,8 @@ LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 1; // the paint covers every pixel
     case WM_PAINT:
         if (panel != nullptr) {
-            PaintPanel(*panel, wnd);
+            TExposedArea area(wnd);
+            panel->Expose(area);
             return 0;
         }
         break;
@@ -133,12 +99,12 @@ LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(wnd, message, wParam, lParam);
 }
 
-TWindowHandle* FormHandleOf(HWND wnd) {
+TFormHandle* FormHandleOf(HWND wnd) {
     TWinControl* control = ControlOf(wnd);
-    return control != nullptr ? dynamic_cast<TWindowHandle*>(control->Handle()) : nullptr;
+    return control != nullptr ? dynamic_cast<TFormHandle*>(control->Handle()) : nullptr;
 }
 
-void ActivateFocus(TForm& form, TWindowHandle& handle) {
+void ActivateFocus(TForm& form, TFormHandle& handle) {
     HWND target = handle.LastFocus;
     if (target == nullptr || !IsWindow(target) || !IsChild(handle.Wnd, target)) {
         TWinControl* first = form.FirstTabStop();
@@ -177,7 +143,7 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         break;
     case WM_ACTIVATE:
-        if (TWindowHandle* handle = FormHandleOf(wnd)) {
+        if (TFormHandle* handle = FormHandleOf(wnd)) {
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
                 if (focus != nullptr && IsChild(wnd, focus))
@@ -194,8 +160,7 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         // The window goes when the application object ends, after the message loop. Not
         // hidden first: Wine would wait for a window manager to confirm the unmapping.
-        if (Application != nullptr && Application->MainForm() == form)
-            Application->Terminate();
+        form->CloseRequested();
         return 0;
     default:
         break;
@@ -235,189 +200,161 @@ void UnregisterWindowClasses() {
     UnregisterClassW(kPanelClass, Instance());
 }
 
-} // namespace win32
+TWindowHandle::TWindowHandle(HWND wnd, TWinControl& control) : Wnd(wnd) {
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+}
 
-using win32::Wnd;
+void TWindowHandle::SetBounds(const TRect& bounds) {
+    MoveWindow(Wnd, bounds.Left, bounds.Top, bounds.Width(), bounds.Height(), TRUE);
+}
 
-void TWinControl::HandleNeeded() {
-    if (FHandle != nullptr)
-        return;
-    TNativeHandle* parentHandle = nullptr;
-    if (Parent() != nullptr) {
-        Parent()->HandleNeeded();
-        parentHandle = Parent()->Handle();
-    }
-    FHandle = CreateWidget(parentHandle);
-    HWND wnd = Wnd(FHandle);
-    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::FontHandle(Font())), FALSE);
-    auto* self = dynamic_cast<TForm*>(this);
-    if (self == nullptr)
-        return;
-    // Controls that others own in the layout still get their windows in creation order.
-    for (const auto& component : self->Components()) {
-        if (auto* control = dynamic_cast<TWinControl*>(component.get()))
-            control->HandleNeeded();
-    }
-    // Tab follows the order of the child windows: put the tab stops in tab order.
+void TWindowHandle::SetText(const String& text) {
+    SetWindowTextW(Wnd, WideOf(text));
+}
+
+void TWindowHandle::SetFont(const TFont& font) {
+    SendMessageW(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font)), TRUE);
+}
+
+void TWindowHandle::Show(TShowState state) {
+    const int command = state == TShowState::Maximized                    ? SW_SHOWMAXIMIZED
+                        : state == TShowState::MinimizedWithoutActivation ? SW_SHOWMINNOACTIVE
+                                                                          : SW_SHOWNORMAL;
+    ShowWindow(Wnd, command);
+    if (command != SW_SHOWMINNOACTIVE)
+        SetForegroundWindow(Wnd);
+    UpdateWindow(Wnd);
+}
+
+void TWindowHandle::Close() {
+    PostMessageW(Wnd, WM_CLOSE, 0, 0);
+}
+
+bool TWindowHandle::Visible() const {
+    return IsWindowVisible(Wnd) != 0;
+}
+
+// Tab follows the order of the child windows: the tab stops go first, in tab order.
+void TWindowHandle::SetTabOrder(const std::vector<INativeWindow*>& order) {
     HWND previous = HWND_TOP;
-    for (TWinControl* control : self->TabList()) {
-        SetWindowPos(Wnd(*control), previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = Wnd(*control);
+    for (INativeWindow* control : order) {
+        SetWindowPos(win32::Wnd(control), previous, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = win32::Wnd(control);
     }
-    // The layout was scaled to the primary monitor; the window may have opened on another.
-    const auto dpi = static_cast<std::int32_t>(win32::DpiForWindow(wnd));
-    if (dpi != self->PixelsPerInch())
-        self->ScaleForPPI(dpi);
 }
 
-void TWinControl::DestroyHandle() {
-    if (auto* panel = dynamic_cast<TPanel*>(this))
-        win32::ReleaseAccessible(*panel);
-    delete FHandle;
-    FHandle = nullptr;
+bool TWindowHandle::Focused() const {
+    return GetFocus() == Wnd;
 }
 
-void TWinControl::SurfaceInvalidated() {
-    if (auto* panel = dynamic_cast<TPanel*>(this))
-        win32::AccessibleStateMayHaveChanged(*panel);
+void TWindowHandle::SetFocus() {
+    ::SetFocus(Wnd);
 }
 
-void TWinControl::InvalidateRect(const TRect& rect) {
-    if (FHandle == nullptr)
-        return;
-    const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    ::InvalidateRect(Wnd(FHandle), &area, FALSE);
-    if (auto* panel = dynamic_cast<TPanel*>(this))
-        win32::AccessibleStateMayHaveChanged(*panel);
+void TWindowHandle::Invalidate(const TRect& rect) {
+    const RECT area = ToRECT(rect);
+    ::InvalidateRect(Wnd, &area, FALSE);
 }
 
 // The window manager paints invalid areas when the message queue runs dry, in the same
 // pass through the loop as the tick that changed them.
-void TWinControl::PutUp(const std::vector<TRect>& rects) {
+void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
     for (const TRect& r : rects)
-        InvalidateRect(r);
+        Invalidate(r);
 }
 
-void FlushPutUps() {}
-
-bool TWinControl::Focused() const {
-    return FHandle != nullptr && GetFocus() == Wnd(FHandle);
+void TWindowHandle::CallLater(std::uint32_t milliseconds, std::function<void()> call) {
+    FLater = std::move(call);
+    SetTimer(Wnd, 1, milliseconds, &TWindowHandle::LaterTimer);
 }
 
-void TWinControl::SetFocus() {
-    if (FHandle != nullptr)
-        ::SetFocus(Wnd(FHandle));
-}
-
-void TWinControl::BoundsChanged() {
-    if (FHandle != nullptr)
-        MoveWindow(Wnd(FHandle), Left(), Top(), Width(), Height(), TRUE);
-}
-
-void TWinControl::FontChanged() {
-    if (FHandle != nullptr)
-        SendMessageW(Wnd(FHandle), WM_SETFONT, reinterpret_cast<WPARAM>(win32::FontHandle(Font())),
-                     TRUE);
-    for (TControl* child : FControls)
-        child->SetFont(Font());
-}
-
-TNativeHandle* TPanel::CreateWidget(TNativeHandle* parent) {
-    HWND wnd =
-        CreateWindowExW(0, win32::kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Left(),
-                        Top(), Width(), Height(), Wnd(parent), nullptr, win32::Instance(), nullptr);
-    if (wnd == nullptr)
-        throw EOutOfResources(u"Error creating window");
-    return new win32::TWindowHandle(wnd);
-}
-
-TNativeHandle* TButton::CreateWidget(TNativeHandle* parent) {
-    const String text = win32::WithoutAccelerators(FCaption);
-    const auto id = static_cast<UINT_PTR>(win32::gNextControlId++);
-    HWND wnd = CreateWindowExW(0, L"BUTTON", win32::WideOf(text),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Left(), Top(),
-                               Width(), Height(), Wnd(parent), reinterpret_cast<HMENU>(id),
-                               win32::Instance(), nullptr);
-    if (wnd == nullptr)
-        throw EOutOfResources(u"Error creating window");
-    return new win32::TWindowHandle(wnd);
-}
-
-void TButton::SetCaption(const String& value) {
-    FCaption = value;
-    if (Handle() != nullptr)
-        SetWindowTextW(Wnd(Handle()), win32::WideOf(win32::WithoutAccelerators(FCaption)));
-}
-
-TNativeHandle* TForm::CreateWidget(TNativeHandle* /*parent*/) {
-    const RECT frame =
-        win32::WindowRectForClient(ClientWidth(), ClientHeight(), win32::kFormStyle,
-                                   win32::kFormExStyle, static_cast<UINT>(PixelsPerInch()));
-    HWND wnd =
-        CreateWindowExW(win32::kFormExStyle, win32::kFormClass, win32::WideOf(FCaption),
-                        win32::kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                        frame.bottom - frame.top, nullptr, nullptr, win32::Instance(), nullptr);
-    if (wnd == nullptr)
-        throw EOutOfResources(u"Error creating window");
-    return new win32::TWindowHandle(wnd);
-}
-
-void TForm::BoundsChanged() {
-    HWND wnd = Wnd(Handle());
-    if (wnd == nullptr)
+void CALLBACK TWindowHandle::LaterTimer(HWND wnd, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+    KillTimer(wnd, id);
+    TWinControl* control = ControlOf(wnd);
+    auto* handle = control != nullptr ? dynamic_cast<TWindowHandle*>(control->Handle()) : nullptr;
+    if (handle == nullptr)
         return;
-    const RECT frame = win32::WindowRectForClient(
-        ClientWidth(), ClientHeight(), static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE)),
-        static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE)), win32::DpiForWindow(wnd));
-    SetWindowPos(wnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    const std::function<void()> call = std::move(handle->FLater);
+    handle->FLater = nullptr;
+    if (call)
+        call();
+}
+
+void TWindowHandle::AccessibleChanged(const TPaintBox& /*box*/, std::size_t index,
+                                      const TAccessibleState& /*before*/,
+                                      const TAccessibleState& /*now*/) {
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Wnd, OBJID_CLIENT, static_cast<LONG>(index + 1));
+}
+
+void TFormHandle::SetBounds(const TRect& bounds) {
+    const RECT frame = WindowRectForClient(
+        bounds.Width(), bounds.Height(), static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_STYLE)),
+        static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_EXSTYLE)), DpiForWindow(Wnd));
+    SetWindowPos(Wnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::SetCaption(const String& value) {
-    FCaption = value;
-    if (Handle() != nullptr)
-        SetWindowTextW(Wnd(Handle()), win32::WideOf(FCaption));
+// The layout was scaled to the primary monitor; the window may have opened on another.
+void TFormHandle::FollowMonitor() {
+    if (auto* form = dynamic_cast<TForm*>(ControlOf(Wnd)))
+        form->ScaleForPPI(static_cast<std::int32_t>(DpiForWindow(Wnd)));
 }
 
-void TForm::Show() {
-    HandleNeeded();
-    ShowWindow(Wnd(Handle()), SW_SHOWNORMAL);
-    SetForegroundWindow(Wnd(Handle()));
+std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form) {
+    const RECT frame = WindowRectForClient(form.ClientWidth(), form.ClientHeight(), kFormStyle,
+                                           kFormExStyle, static_cast<UINT>(form.PixelsPerInch()));
+    HWND wnd = CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT,
+                               CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                               nullptr, nullptr, Instance(), nullptr);
+    if (wnd == nullptr)
+        throw EOutOfResources(u"Error creating window");
+    return std::make_unique<TFormHandle>(wnd, form);
 }
 
-void TForm::Close() {
-    if (Handle() != nullptr)
-        PostMessageW(Wnd(Handle()), WM_CLOSE, 0, 0);
+std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel, INativeWindow& parent) {
+    const TRect b = panel.BoundsRect();
+    HWND wnd =
+        CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, b.Left, b.Top,
+                        b.Width(), b.Height(), Wnd(&parent), nullptr, Instance(), nullptr);
+    if (wnd == nullptr)
+        throw EOutOfResources(u"Error creating window");
+    return std::make_unique<TWindowHandle>(wnd, panel);
 }
 
-bool TForm::Visible() const {
-    return Handle() != nullptr && IsWindowVisible(Wnd(Handle())) != 0;
+std::unique_ptr<INativeWindow> CreateButtonWindow(TButton& button, INativeWindow& parent) {
+    const TRect b = button.BoundsRect();
+    const auto id = static_cast<UINT_PTR>(gNextControlId++);
+    HWND wnd = CreateWindowExW(
+        0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, b.Left, b.Top,
+        b.Width(), b.Height(), Wnd(&parent), reinterpret_cast<HMENU>(id), Instance(), nullptr);
+    if (wnd == nullptr)
+        throw EOutOfResources(u"Error creating window");
+    return std::make_unique<TWindowHandle>(wnd, button);
 }
 
-namespace {
-
-// How the launcher asked for the first window: a shortcut set to open maximised, or a
-// start minimised in the background.
-int StartShowCommand() {
+// A shortcut set to open maximised, or a start minimised in the background.
+TShowState RequestedStartState() {
     STARTUPINFOW info{};
     info.cb = sizeof info;
     GetStartupInfoW(&info);
     if ((info.dwFlags & STARTF_USESHOWWINDOW) != 0) {
         if (info.wShowWindow == SW_SHOWMAXIMIZED)
-            return SW_SHOWMAXIMIZED;
+            return TShowState::Maximized;
         if (info.wShowWindow == SW_SHOWMINNOACTIVE)
-            return SW_SHOWMINNOACTIVE;
+            return TShowState::MinimizedWithoutActivation;
     }
-    return SW_SHOWNORMAL;
+    return TShowState::Normal;
 }
+
+namespace {
 
 // Enter on a focused button clicks it, as Space does; the dialog manager would instead
 // look for a default button, which this window does not have.
 bool ClickOnEnter(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN)
         return false;
-    auto* button = dynamic_cast<TButton*>(win32::ControlOf(message.hwnd));
+    auto* button = dynamic_cast<TButton*>(ControlOf(message.hwnd));
     if (button == nullptr)
         return false;
     button->Click();
@@ -426,31 +363,20 @@ bool ClickOnEnter(const MSG& message) {
 
 } // namespace
 
-void TApplication::Run() {
-    if (FMainForm == nullptr)
-        return;
-    FMainForm->HandleNeeded();
-    HWND main = Wnd(*FMainForm);
-    const int command = StartShowCommand();
-    ShowWindow(main, command);
-    if (command != SW_SHOWMINNOACTIVE)
-        SetForegroundWindow(main);
-    UpdateWindow(main);
-
+void RunMessageLoop() {
+    HWND main = Application != nullptr && Application->MainForm() != nullptr
+                    ? Wnd(*Application->MainForm())
+                    : nullptr;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (ClickOnEnter(message))
             continue;
         // Tab, Shift+Tab and Space on the buttons, as in a dialog.
-        if (IsDialogMessageW(main, &message) != 0)
+        if (main != nullptr && IsDialogMessageW(main, &message) != 0)
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
 
-void TApplication::Terminate() {
-    PostQuitMessage(0);
-}
-
-} // namespace vcl
+} // namespace vcl::win32

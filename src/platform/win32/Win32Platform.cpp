@@ -1,6 +1,6 @@
 // The Win32 backend's share of the process: window classes, the application window,
 // timers, message boxes, fonts, system colours and the screen's DPI.
-#include "platform/Platform.h"
+#include "platform/Backend.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Backend.h"
 
@@ -267,79 +267,95 @@ TColor SystemColor(int index) {
     return static_cast<TColor>(GetSysColor(index));
 }
 
-} // namespace win32
+namespace {
 
-struct TPlatform::TImpl {
-    win32::TWin32TimerService Timers;
-    win32::TWin32ErrorReport Report;
-    std::unique_ptr<win32::TGdiTextRenderer> Text;
-    TScreen Screen;
-    HANDLE BundledFont = nullptr;
-    bool ComReady = false;
+class TWin32Backend final : public IBackend {
+  public:
+    TWin32Backend();
+    ~TWin32Backend() override;
+
+    std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form) override {
+        return win32::CreateFormWindow(form);
+    }
+    std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel,
+                                                     INativeWindow& parent) override {
+        return win32::CreatePanelWindow(panel, parent);
+    }
+    std::unique_ptr<INativeWindow> CreateButtonWindow(TButton& button,
+                                                      INativeWindow& parent) override {
+        return win32::CreateButtonWindow(button, parent);
+    }
+
+    ITimerService& Timers() override { return FTimers; }
+    IErrorReport& ErrorReport() override { return FReport; }
+    ITextRenderer& TextRenderer() override { return *FText; }
+    TColor SystemColor(int index) override { return win32::SystemColor(index); }
+    std::int32_t FontPixelsPerInch() override { return ScreenLogPixels(); }
+    std::int32_t NewWindowPixelsPerInch() override {
+        return static_cast<std::int32_t>(DpiForPrimaryMonitor());
+    }
+
+    void PostToEventLoop(void (*call)()) override {
+        PostMessageW(gAppWindow, kPostedCallMessage, 0, reinterpret_cast<LPARAM>(call));
+    }
+    void FlushPutUps() override {}
+    TShowState RequestedStartState() override { return win32::RequestedStartState(); }
+    void RunEventLoop() override { RunMessageLoop(); }
+    void QuitEventLoop() override { PostQuitMessage(0); }
+    void ProcessEvents(int milliseconds) override;
+
+  private:
+    TWin32TimerService FTimers;
+    TWin32ErrorReport FReport;
+    std::unique_ptr<TGdiTextRenderer> FText;
+    HANDLE FBundledFont = nullptr;
+    bool FComReady = false;
 };
 
-TPlatform::TPlatform(const char* /*programName*/) : FImpl(std::make_unique<TImpl>()) {
+TWin32Backend::TWin32Backend() {
     // The component-object libraries, for the GUI thread: screen readers reach the
     // instruments through them.
-    FImpl->ComReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    FComReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    win32::RegisterWindowClasses();
+    RegisterWindowClasses();
 
     WNDCLASSEXW appClass{};
     appClass.cbSize = sizeof appClass;
-    appClass.lpfnWndProc = win32::AppProc;
-    appClass.hInstance = win32::Instance();
-    appClass.lpszClassName = win32::kAppClass;
+    appClass.lpfnWndProc = AppProc;
+    appClass.hInstance = Instance();
+    appClass.lpszClassName = kAppClass;
     RegisterClassExW(&appClass);
-    win32::gAppWindow = CreateWindowExW(0, win32::kAppClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                        nullptr, win32::Instance(), nullptr);
-    win32::SetActiveTimers(&FImpl->Timers);
+    gAppWindow = CreateWindowExW(0, kAppClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 Instance(), nullptr);
+    SetActiveTimers(&FTimers);
 
     // Where "Segoe UI" is not installed, the bundled Noto Sans stands in for it: its widths
     // are close, so labels fit as they do with the original face.
-    if (!win32::FaceInstalled(L"Segoe UI") && win32::RegisterBundledFont(FImpl->BundledFont) &&
-        win32::FaceInstalled(L"Noto Sans"))
-        win32::SetSegoeSubstitute(u"Noto Sans");
+    if (!FaceInstalled(L"Segoe UI") && RegisterBundledFont(FBundledFont) &&
+        FaceInstalled(L"Noto Sans"))
+        SetSegoeSubstitute(u"Noto Sans");
 
-    FImpl->Text = std::make_unique<win32::TGdiTextRenderer>();
-    SetTextRenderer(FImpl->Text.get());
-    SetSystemColorLookup(win32::SystemColor);
-    // Queued paints run as one posted call, after whatever handler queued them.
-    SetPostToEventLoop([](void (*call)()) {
-        PostMessageW(win32::gAppWindow, win32::kPostedCallMessage, 0,
-                     reinterpret_cast<LPARAM>(call));
-    });
-    FImpl->Screen.SetPixelsPerInch(win32::ScreenLogPixels());
-    FImpl->Screen.MonitorPixelsPerInch = static_cast<std::int32_t>(win32::DpiForPrimaryMonitor());
-    vcl::Screen = &FImpl->Screen;
+    FText = std::make_unique<TGdiTextRenderer>();
 }
 
-TPlatform::~TPlatform() {
-    ReleasePlatformServices();
-    FImpl->Text.reset();
-    win32::ReleaseFonts();
-    win32::SetSegoeSubstitute(u"");
-    if (FImpl->BundledFont != nullptr)
-        RemoveFontMemResourceEx(FImpl->BundledFont);
-    win32::SetActiveTimers(nullptr);
-    if (win32::gAppWindow != nullptr)
-        DestroyWindow(win32::gAppWindow);
-    win32::gAppWindow = nullptr;
-    UnregisterClassW(win32::kAppClass, win32::Instance());
-    win32::UnregisterWindowClasses();
-    if (FImpl->ComReady)
+TWin32Backend::~TWin32Backend() {
+    FText.reset();
+    ReleaseFonts();
+    SetSegoeSubstitute(u"");
+    if (FBundledFont != nullptr)
+        RemoveFontMemResourceEx(FBundledFont);
+    SetActiveTimers(nullptr);
+    if (gAppWindow != nullptr)
+        DestroyWindow(gAppWindow);
+    gAppWindow = nullptr;
+    UnregisterClassW(kAppClass, Instance());
+    UnregisterWindowClasses();
+    if (FComReady)
         CoUninitialize();
 }
 
-ITimerService& TPlatform::SystemTimers() {
-    return FImpl->Timers;
-}
-IErrorReport& TPlatform::SystemErrorReport() {
-    return FImpl->Report;
-}
-
-void TPlatform::ProcessEvents(int milliseconds) {
+void TWin32Backend::ProcessEvents(int milliseconds) {
     const ULONGLONG until =
         GetTickCount64() + static_cast<ULONGLONG>(milliseconds > 0 ? milliseconds : 0);
     MSG message;
@@ -355,6 +371,14 @@ void TPlatform::ProcessEvents(int milliseconds) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - GetTickCount64()),
                                   QS_ALLINPUT);
     } while (true);
+}
+
+} // namespace
+
+} // namespace win32
+
+std::unique_ptr<IBackend> CreateBackend(const char* /*programName*/) {
+    return std::make_unique<win32::TWin32Backend>();
 }
 
 std::string ProgramPath(const char* /*argv0*/) {
