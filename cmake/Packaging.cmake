@@ -51,6 +51,8 @@ foreach(part MAJOR MINOR PATCH TWEAK)
   endif()
 endforeach()
 set(VELOMETRA_VERSION_COMMAS "${VELOMETRA_VERSION_MAJOR},${VELOMETRA_VERSION_MINOR},${VELOMETRA_VERSION_PATCH},${VELOMETRA_VERSION_TWEAK}")
+# Explorer shows it in the executable's details; the holder and year are LICENSE's.
+set(VELOMETRA_COPYRIGHT "Copyright (c) 2026 Velometra developers. MIT License.")
 set(VELOMETRA_RC_ICON "${VELOMETRA_PACKAGING_DIR}/velometra.ico")
 set(VELOMETRA_RC_MANIFEST "${VELOMETRA_PACKAGING_DIR}/velometra.manifest")
 set(VELOMETRA_RC_FILE "${VELOMETRA_PACKAGING_OUT}/velometra.rc")

@@ -71,7 +71,7 @@ uninstall_entries() {
 value_of() { # value_of KEY NAME
   "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
 }
-count() { [ -z "$1" ] && echo 0 || wc -l <<<"$1"; }
+count() { grep -c . <<<"$1" || true; }
 # The shortcut's component keeps its place by this value; in a per-machine install HKMU is HKLM.
 program_key='HKLM\Software\Velometra'
 
