@@ -13,23 +13,36 @@ JOBS ?= 2
 
 all: build
 
+# Each target installs only what it needs from Debian's archive, by the groups of
+# scripts/install-deps.sh: `make run` installs no Windows toolchain. `make deps` installs all.
+DEPS_GROUPS := run suites windows test bench package lint
+.PHONY: $(addprefix deps-,$(DEPS_GROUPS))
+$(addprefix deps-,$(DEPS_GROUPS)): deps-%:
+	@scripts/install-deps.sh $*
+
 deps:
 	@scripts/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_FLAGS)
+# The Linux program with its suites.
+build: deps-suites
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMETRA_TESTS=ON $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program alone. A first configure leaves the suites out, since their packages are not
+# installed for it; a build tree that has them keeps them.
+run: deps-run
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DVELOMETRA_TESTS=OFF) $(WERROR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target Velometra
 	scripts/run.sh $(BUILD_DIR)/Velometra
 
 # The Linux suite, and the Windows program's suites under Wine (they need `make windows`).
-test: build windows
+test: deps-test build windows
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer. The exit-time leak
 # scan comes on top of the program's own exit, so closing gets 3 s here instead of 1 s.
-test-sanitize: deps
+test-sanitize: deps-test
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOMETRA_SANITIZE=ON $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
@@ -37,7 +50,7 @@ test-sanitize: deps
 
 # The benchmarks beside their peers: on Linux, then the Windows program and its plain-GDI
 # peer, cross-built and measured under Wine (skipped when Wine is missing).
-bench: deps
+bench: deps-bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON -DVELOMETRA_TESTS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON \
@@ -48,14 +61,14 @@ bench: deps
 
 # The Debian package: a Release build without the tests, packed by CPack into
 # build-release/velometra_<version>_<arch>.deb.
-package: deps
+package: deps-package
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_TESTS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build build-release -j $(JOBS)
 	cd build-release && cpack -G DEB
 
 # The native Windows program, cross-built with MinGW-w64: $(WINDOWS_DIR)/Velometra.exe, one
 # statically linked executable, and the cross-built unit suite that `make test` runs under Wine.
-windows: deps
+windows: deps-windows
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
@@ -64,10 +77,10 @@ windows: deps
 package-windows: windows
 	cmake --build $(WINDOWS_DIR) --target msi
 
-format:
+format: deps-lint
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-lint: build
+lint: deps-lint build
 	clang-tidy -p $(BUILD_DIR) --quiet $$(git ls-files 'src/*.cpp')
 	cppcheck --enable=warning,style,performance --std=c++20 --inline-suppr --quiet \
 	  --suppress=missingIncludeSystem -I src $$(git ls-files 'src/*.cpp')

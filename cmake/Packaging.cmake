@@ -51,6 +51,8 @@ foreach(part MAJOR MINOR PATCH TWEAK)
   endif()
 endforeach()
 set(VELOMETRA_VERSION_COMMAS "${VELOMETRA_VERSION_MAJOR},${VELOMETRA_VERSION_MINOR},${VELOMETRA_VERSION_PATCH},${VELOMETRA_VERSION_TWEAK}")
+# Explorer shows it in the executable's details; the holder and year are LICENSE's.
+set(VELOMETRA_COPYRIGHT "Copyright (c) 2026 Velometra developers. MIT License.")
 set(VELOMETRA_RC_ICON "${VELOMETRA_PACKAGING_DIR}/velometra.ico")
 set(VELOMETRA_RC_MANIFEST "${VELOMETRA_PACKAGING_DIR}/velometra.manifest")
 set(VELOMETRA_RC_FILE "${VELOMETRA_PACKAGING_OUT}/velometra.rc")
@@ -77,13 +79,29 @@ if(WIN32)
   set(VELOMETRA_MSI_EXE "Velometra.exe")
   set(msi_dir "${PROJECT_BINARY_DIR}/msi")
   set(VELOMETRA_MSI "${PROJECT_BINARY_DIR}/Velometra-${PROJECT_VERSION}-x64.msi")
+  # The upgrade code never changes: it is how every later build finds the installed one.
+  set(VELOMETRA_UPGRADE_CODE "57E7597C-8B4F-4721-8760-295FDE03A297")
   configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.wxs.in" "${msi_dir}/velometra.wxs" @ONLY)
+  # Two corrections to what wixl writes, in the database itself (msibuild, from msitools):
+  # - the version stays 1.0.0.0 from build to build, and wixl's major upgrade only replaces
+  #   older versions, which would install a rebuild beside the installed copy; a second
+  #   Upgrade row, this version inclusive at both ends and migrating features, makes
+  #   RemoveExistingProducts take the same version away too (what WiX's
+  #   AllowSameVersionUpgrades writes);
+  # - wixl writes the HKMU root as 4, which is no root at all; Windows' number for it is -1.
+  set(same_version_upgrade
+      "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${VELOMETRA_UPGRADE_CODE}}', '${PROJECT_VERSION}', '${PROJECT_VERSION}', 769, 'WIX_UPGRADE_DETECTED')")
+  set(hkmu_root "UPDATE `Registry` SET `Root` = -1 WHERE `Root` = 4")
+  find_program(MSIBUILD msibuild REQUIRED)
   add_custom_command(OUTPUT "${VELOMETRA_MSI}"
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velometra> "${VELOMETRA_RC_ICON}" "${msi_dir}"
-    COMMAND ${WIXL} -a x64 -o "${VELOMETRA_MSI}" velometra.wxs
+    COMMAND ${WIXL} -a x64 -o "${VELOMETRA_MSI}.tmp" velometra.wxs
+    COMMAND ${MSIBUILD} "${VELOMETRA_MSI}.tmp" -q "${same_version_upgrade}" -q "${hkmu_root}"
+    COMMAND ${CMAKE_COMMAND} -E rename "${VELOMETRA_MSI}.tmp" "${VELOMETRA_MSI}"
     WORKING_DIRECTORY "${msi_dir}"
     DEPENDS Velometra "${msi_dir}/velometra.wxs" "${VELOMETRA_RC_ICON}"
-    COMMENT "Building the installer ${VELOMETRA_MSI}")
+    COMMENT "Building the installer ${VELOMETRA_MSI}"
+    VERBATIM)
   add_custom_target(msi ALL DEPENDS "${VELOMETRA_MSI}")
 endif()
 

@@ -1,23 +1,67 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Velometra needs from Debian's archive.
+# Installs from Debian's archive what a make target needs, by named group:
+#   scripts/install-deps.sh GROUP...      e.g. `run`, `test`; no group: every group
+#   scripts/install-deps.sh --list GROUP  prints the group's packages, one a line
 # As root it installs what is missing; otherwise it prints the line to run and stops.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxtst-dev xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
-  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev lintian
-  g++-mingw-w64-x86-64-posix googletest wine64 wixl msitools
-  orca at-spi2-core dbus python3
+# One group a line: its packages, and `@other` for the whole of another group. `make run` takes
+# `run` alone, so the Windows toolchain and Wine (about 1 GB) come only with `windows` and
+# `test`.
+declare -A groups=(
+  # Configuring and building anything.
+  [build]="cmake ninja-build g++ make pkg-config"
+  # The Linux program's libraries.
+  [program]="@build qt6-base-dev qt6-base-dev-tools libgl-dev"
+  # The Linux program, built and run: under Xvfb with a screenshot when there is no display.
+  [run]="@program xvfb x11-utils imagemagick fonts-dejavu-core"
+  # The Linux program with its suites (`make build`).
+  [suites]="@run libgtest-dev libgmock-dev libx11-dev libxtst-dev"
+  # The Windows program, its cross-built suites and its installer.
+  [windows]="@build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wixl msitools"
+  # Everything `make test` and `make test-sanitize` run: the suites, the packaging checks, the
+  # Windows program under Wine, and the screen-reader check (Orca on its own accessibility bus).
+  [test]="@suites @windows @package xauth xdotool desktop-file-utils appstream lintian wine64 orca
+    at-spi2-core dbus python3"
+  # The benchmarks: the Linux program and its peer, then the Windows program and its GDI peer
+  # under Wine (its peer check is a GoogleTest).
+  [bench]="@suites @windows libbenchmark-dev wine64"
+  # The Debian package (CPack's shlibdeps needs dpkg-dev and file).
+  [package]="@program dpkg-dev file"
+  [lint]="@suites clang-tidy cppcheck clang-format"
 )
 
+# Appends the packages of group $1, and of the groups it names, to `packages`.
+expand() {
+  local item
+  [ -n "${groups[$1]+set}" ] || {
+    echo "install-deps.sh: no group \"$1\" (groups: ${!groups[*]})" >&2
+    exit 2
+  }
+  for item in ${groups[$1]}; do
+    if [[ $item == @* ]]; then expand "${item#@}"; else packages+=("$item"); fi
+  done
+}
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
+[ $# -gt 0 ] || set -- "${!groups[@]}"
+packages=()
+for group in "$@"; do expand "$group"; done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+  awk '$1 == "ii" { print $2 }' | sed 's/:.*//' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -1,10 +1,12 @@
 # Packs the build into a .deb with CPack and runs lintian on it: any error fails, and so do
-# the tags of a package that hides its licenses or history.
+# the tags of a package that hides its licenses or history, and every hardening tag (a
+# program built without Debian's hardening flags). Fortify needs optimisation: a Debug build
+# (BUILD_TYPE) is let off that one tag.
 #
-# cmake -DBUILD_DIR=... -DWORK=... -DLINTIAN=... -P DebCheck.cmake
+# cmake -DBUILD_DIR=... -DWORK=... -DLINTIAN=... -DBUILD_TYPE=... -P DebCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var BUILD_DIR WORK LINTIAN)
+foreach(var BUILD_DIR WORK LINTIAN BUILD_TYPE)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "" OR "${${var}}" MATCHES "-NOTFOUND$")
     message(FATAL_ERROR "${var} is not set (is lintian installed? run scripts/install-deps.sh)")
   endif()
@@ -20,7 +22,7 @@ if(NOT result EQUAL 0 OR NOT count EQUAL 1)
   message(FATAL_ERROR "cpack made ${count} package(s):\n${output}")
 endif()
 
-execute_process(COMMAND "${LINTIAN}" --fail-on error --tag-display-limit 0 ${debs}
+execute_process(COMMAND "${LINTIAN}" --fail-on error --display-info --tag-display-limit 0 ${debs}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("lintian ${debs}:\n${output}")
 if(NOT result EQUAL 0)
@@ -32,3 +34,12 @@ foreach(tag no-copyright-file no-changelog copyright-without-copyright-notice
     message(FATAL_ERROR "lintian: ${tag}")
   endif()
 endforeach()
+string(REGEX MATCHALL " hardening-[a-z-]+" hardening "${output}")
+list(TRANSFORM hardening STRIP)
+if(BUILD_TYPE STREQUAL "Debug")
+  list(REMOVE_ITEM hardening hardening-no-fortify-functions)
+endif()
+if(hardening)
+  list(REMOVE_DUPLICATES hardening)
+  message(FATAL_ERROR "lintian: ${hardening} (built without Debian's hardening flags?)")
+endif()

@@ -98,6 +98,8 @@ mutation(file_version_string "\"FileVersion\", \"${VERSION}\"" "\"FileVersion\",
 mutation(unicode_code_page "BLOCK \"040904E4\"" "BLOCK \"040904B0\"" "string table")
 mutation(product_name "\"ProductName\", \"Velometra\"" "\"ProductName\", \"Velometra Pro\""
          "ProductName")
+mutation(no_copyright "VALUE \"LegalCopyright\"" "// VALUE \"LegalCopyright\"" "LegalCopyright string present")
+mutation(other_copyright "Velometra developers. MIT License." "Velometra developers." "LegalCopyright")
 mutation(italian_translation "0x0409, 1252" "0x0410, 1252" "Translation language")
 mutation(manifest_missing "1 24 \"" "// 1 24 \"" "manifest resource")
 mutation(manifest_id_2 "1 24 \"" "2 24 \"" "manifest resource named 1")

@@ -310,6 +310,7 @@ void CheckVersion(Checker& check, const std::vector<Resource>& all, const std::s
                 {"ProductVersion", version},
                 {"FileDescription", "Velometra"},
                 {"ProductName", "Velometra"},
+                {"LegalCopyright", "Copyright (c) 2026 Velometra developers. MIT License."},
             };
             for (const auto& [key, expected] : strings) {
                 const VersionBlock* s = Child(table, key);
