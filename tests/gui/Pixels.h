@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Graphics.h"
+#include "platform/qt/QtServices.h"
 #include "platform/raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -122,32 +123,25 @@ inline std::string CurrentTestName() {
 namespace testing_support {
 
 // While it lives, the system reports another window-text colour; every other system colour
-// keeps the value it had.
+// is still the platform's own. Afterwards the platform's look-up is back in place.
 class TWindowTextColor {
   public:
     explicit TWindowTextColor(vcl::TColor color) {
-        for (int i = 0; i < static_cast<int>(Saved().size()); ++i)
-            Saved()[static_cast<std::size_t>(i)] = vcl::ColorToRGB(vcl::clSystemColor | i);
         Override() = color;
         vcl::SetSystemColorLookup(&Lookup);
     }
-    ~TWindowTextColor() { Override() = Saved()[WindowTextIndex]; }
+    ~TWindowTextColor() { vcl::SetSystemColorLookup(&vcl::qt::SystemColor); }
     TWindowTextColor(const TWindowTextColor&) = delete;
     TWindowTextColor& operator=(const TWindowTextColor&) = delete;
 
   private:
-    static constexpr std::size_t WindowTextIndex = vcl::clWindowText & 0xFF;
-    static std::array<vcl::TColor, 256>& Saved() {
-        static std::array<vcl::TColor, 256> saved{};
-        return saved;
-    }
+    static constexpr int WindowTextIndex = vcl::clWindowText & 0xFF;
     static vcl::TColor& Override() {
         static vcl::TColor color = vcl::clBlack;
         return color;
     }
     static vcl::TColor Lookup(int index) {
-        const auto i = static_cast<std::size_t>(index & 0xFF);
-        return i == WindowTextIndex ? Override() : Saved()[i];
+        return (index & 0xFF) == WindowTextIndex ? Override() : vcl::qt::SystemColor(index);
     }
 };
 
