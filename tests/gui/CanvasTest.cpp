@@ -1,5 +1,6 @@
 // The canvas's state rules, its text output and the paint cycle around a paint box.
 #include "Pixels.h"
+#include "TestNames.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -18,6 +19,9 @@ using namespace vcl;
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 const TColor Green = 0x00FF00;
 
@@ -70,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      b.SetStyle(bsSolid);
                                  },
                                  clWhite, bsSolid}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 struct TFontSizeCase {
     const char* Label;
@@ -105,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFontSizeCase{"Dpi144Size12", 144, 12, 24},
         // 7 x 108 / 72 = 10.5: a half goes away from zero, not to even.
         TFontSizeCase{"HalfRoundsAwayFromZero", 108, 7, 11}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 class TextOutTest : public ::testing::Test {
   protected:
@@ -170,10 +174,6 @@ struct TTextRepeatCase {
     TBrushStyle Brush;
 };
 
-void PrintTo(const TTextRepeatCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
 class TextRepeatTest : public ::testing::TestWithParam<TTextRepeatCase> {};
 
 TEST_P(TextRepeatTest, FirstAndLaterDrawsGiveTheSamePixels) {
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TTextRepeatCase{"Label", u"Livello ", 9, 3, 2, bsClear},
                       TTextRepeatCase{"LargerOnSolidBrush", u"Ag ", 12, 10, 7, bsSolid},
                       TTextRepeatCase{"ClippedAtTheLeftAndTop", u"Wy ", 12, -4, -3, bsClear}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 // The platform's palette stands in for the system colours; a change shows at the next draw.
 class SystemColourTest : public ::testing::Test {
