@@ -456,6 +456,43 @@ TEST_F(OddSizeTest, SinglePrecisionAngleDecidesTheTipPixel) {
     EXPECT_TRUE(Report.Shown.empty());
 }
 
+// The ticks' angles stay in double precision, unlike the needle's. At these ticks an inner
+// end lies within a hair of a half: the angle taken through single precision, as the
+// needle's tip is, would round that end to the other side of the half.
+struct TTickPrecisionCase {
+    const char* Label;
+    int Dpi;
+    std::int32_t I;
+    TPoint Inner;       // where the double-precision angle puts the inner end
+    TPoint SingleInner; // where a single-precision one would
+};
+
+// clang-format off
+const TTickPrecisionCase kTickPrecision[] = {
+    // Inner radius 61: 61 x sin(-30 degrees) is -30.499999999999996, -30.5000008 in single.
+    {"At96Tick40", 96, 40, {149, 96}, {149, 95}},
+    {"At96Tick60", 96, 60, {149, 156}, {149, 157}},
+    // Inner radius 123: 123 x cos(-60 degrees) is 61.500000000000014, 61.4999969 in single.
+    {"At192Tick30", 192, 30, {255, 146}, {254, 146}},
+    {"At192Tick70", 192, 70, {255, 360}, {254, 360}},
+};
+// clang-format on
+
+class TickPrecisionTest : public GaugeDrawingTest,
+                          public ::testing::WithParamInterface<TTickPrecisionCase> {};
+
+TEST_P(TickPrecisionTest, TheInnerEndIsWhereTheDoubleAngleRoundsTo) {
+    const TTickPrecisionCase& c = GetParam();
+    Create(c.Dpi);
+    SetScale(0, 100, 35);
+    const raster::TPixelBuffer& s = Paint();
+    EXPECT_EQ(s.At(c.Inner.X, c.Inner.Y), Black) << "tick " << c.I << "'s inner end";
+    EXPECT_EQ(s.At(c.SingleInner.X, c.SingleInner.Y), White)
+        << "tick " << c.I << " drawn from a single-precision angle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dial, TickPrecisionTest, ::testing::ValuesIn(kTickPrecision), TRowNames());
+
 TEST_F(OddSizeTest, AWideSurfaceIsSizedFromItsHeight) {
     SetScale(0, 100, 35);
     const raster::TPixelBuffer& s = PaintSized(400, 200);
