@@ -1,4 +1,6 @@
 // The real executable in a real X server, driven only from outside.
+#include "TestNames.h"
+#include "WindowLayout.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@ using namespace e2e;
 using namespace std::chrono_literals;
 
 namespace {
+
+using testing_support::TDpiNames;
 
 class E2eTest : public ::testing::TestWithParam<int> {
   protected:
@@ -46,41 +50,15 @@ TEST_P(E2eTest, ClientAreaAndBevelledPanelsWhereTheLayoutPutsThem) {
     EXPECT_EQ(Window->Width(), S(685));
     EXPECT_EQ(Window->Height(), S(356));
     const TPicture picture = Window->Grab();
-    const std::uint32_t face = picture.At(2, 2);
-    // Each panel: raised bevel, lighter on its top row, darker on its bottom row.
-    const struct {
-        int Left, Top, Width, Height;
-    } panels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
-    for (const auto& p : panels) {
-        const int left = S(p.Left), top = S(p.Top);
-        const int right = S(p.Left + p.Width), bottom = S(p.Top + p.Height);
-        const int middle = (left + right) / 2;
-        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel at " << left;
-        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face)) << "bottom bevel";
-        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face));
-        EXPECT_EQ(picture.At(middle, top - 1), face) << "nothing above the panel";
-    }
+    ExpectBevelledPanels(picture, S);
     // Each button stands out from the window face somewhere inside its box.
-    const struct {
-        int Left, Top, Width, Height;
-    } buttons[] = {{16, 306, 117, 37}, {336, 287, 97, 37}, {447, 287, 97, 37}, {561, 287, 97, 37}};
-    for (const auto& b : buttons) {
+    const std::uint32_t face = picture.At(2, 2);
+    for (const TLayoutBox& b : kButtons) {
         const int differing =
             picture.Count(S(b.Left), S(b.Top), S(b.Left + b.Width), S(b.Top + b.Height),
                           [face](std::uint32_t c) { return c != face; });
         EXPECT_GT(differing, S(b.Width) * 2) << "button at " << b.Left << "," << b.Top;
     }
-}
-
-// Where a paint box lies in the window: its panel's scaled edges plus its own within it.
-struct TSurfaceBox {
-    int Left, Top, Width, Height;
-};
-
-TSurfaceBox Surface(const TScaled& s, int panelLeft, int panelTop, int left, int top, int width,
-                    int height) {
-    return {s(panelLeft) + s(left), s(panelTop) + s(top), s(left + width) - s(left),
-            s(top + height) - s(top)};
 }
 
 int CountIn(const TPicture& p, const TSurfaceBox& b, bool (*pred)(std::uint32_t)) {
@@ -97,16 +75,15 @@ bool SameIn(const TPicture& a, const TPicture& b, const TSurfaceBox& box) {
 
 class InstrumentsTest : public E2eTest {
   protected:
-    TSurfaceBox Dial() const { return Surface(S, 8, 8, 8, 8, 193, 253); }
-    TSurfaceBox Tank() const { return Surface(S, 246, 8, 6, 8, 381, 253); }
-    void ClickButton(int left, int top, int width, int height) const {
-        Window->Click(S(left) + (S(left + width) - S(left)) / 2,
-                      S(top) + (S(top + height) - S(top)) / 2);
+    TSurfaceBox Dial() const { return DialSurface(S); }
+    TSurfaceBox Tank() const { return TankSurface(S); }
+    void ClickButton(const TLayoutBox& button) const {
+        Window->Click(MiddleX(S, button), MiddleY(S, button));
     }
-    void StartStop() const { ClickButton(16, 306, 117, 37); }
-    void Riempi() const { ClickButton(336, 287, 97, 37); }
-    void Chiudi() const { ClickButton(447, 287, 97, 37); }
-    void Svuota() const { ClickButton(561, 287, 97, 37); }
+    void StartStop() const { ClickButton(kStartButton); }
+    void Riempi() const { ClickButton(kRiempiButton); }
+    void Chiudi() const { ClickButton(kChiudiButton); }
+    void Svuota() const { ClickButton(kSvuotaButton); }
 };
 
 TEST_P(InstrumentsTest, AtStartTheDialShowsZeroAndTheTankIsEmpty) {
@@ -216,12 +193,11 @@ TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
         << "Tab, Space did not press RIEMPI";
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, InstrumentsTest, ::testing::Values(96, 144),
-                         [](const auto& param) { return "At" + std::to_string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Dpi, InstrumentsTest, ::testing::Values(96, 144), TDpiNames());
 
 TEST_P(E2eTest, ClosingTheWindowWithBothTimersRunningExitsWithZeroWithinASecond) {
     // Start the sweep so both timers run.
-    Window->Click(S(16) + S(117) / 2, S(306) + S(37) / 2);
+    Window->Click(MiddleX(S, kStartButton), MiddleY(S, kStartButton));
     std::this_thread::sleep_for(200ms);
     Window->RequestClose();
     const auto limit = ExitLimit();
@@ -231,7 +207,6 @@ TEST_P(E2eTest, ClosingTheWindowWithBothTimersRunningExitsWithZeroWithinASecond)
     EXPECT_EQ(*code, 0) << Program->ErrorOutput();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, E2eTest, ::testing::Values(96, 144),
-                         [](const auto& param) { return "At" + std::to_string(param.param); });
+INSTANTIATE_TEST_SUITE_P(Dpi, E2eTest, ::testing::Values(96, 144), TDpiNames());
 
 } // namespace

@@ -1,5 +1,6 @@
 // The real executable started where it cannot open a window: one line on standard error
 // saying why, and exit code 1, never an abort.
+#include "TestNames.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 struct TOutcome {
     bool Exited = false; // ended by itself, not by a signal or our time-out
@@ -80,10 +84,6 @@ struct TStartCase {
     bool Whole = true; // false: the line only starts so (the rest depends on the machine)
 };
 
-void PrintTo(const TStartCase& c, std::ostream* out) {
-    *out << c.Name;
-}
-
 class StartFailureTest : public ::testing::TestWithParam<TStartCase> {};
 
 TEST_P(StartFailureTest, OneLineOnStandardErrorAndExitCodeOne) {
@@ -125,8 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
         TStartCase{"PlatformWithoutScreen",
                    With({"DISPLAY", "QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0"}),
                    "Velometra: cannot start: the platform \"linuxfb\" has no screen"}),
-    [](const ::testing::TestParamInfo<TStartCase>& param) {
-        return std::string(param.param.Name);
-    });
+    TRowNames());
 
 } // namespace

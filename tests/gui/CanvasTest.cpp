@@ -1,5 +1,6 @@
 // The canvas's state rules, its text output and the paint cycle around a paint box.
 #include "Pixels.h"
+#include "TestNames.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -18,6 +20,9 @@ using namespace vcl;
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 const TColor Green = 0x00FF00;
 
@@ -70,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      b.SetStyle(bsSolid);
                                  },
                                  clWhite, bsSolid}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 struct TFontSizeCase {
     const char* Label;
@@ -105,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFontSizeCase{"Dpi144Size12", 144, 12, 24},
         // 7 x 108 / 72 = 10.5: a half goes away from zero, not to even.
         TFontSizeCase{"HalfRoundsAwayFromZero", 108, 7, 11}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 class TextOutTest : public ::testing::Test {
   protected:
@@ -170,10 +175,6 @@ struct TTextRepeatCase {
     TBrushStyle Brush;
 };
 
-void PrintTo(const TTextRepeatCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
 class TextRepeatTest : public ::testing::TestWithParam<TTextRepeatCase> {};
 
 TEST_P(TextRepeatTest, FirstAndLaterDrawsGiveTheSamePixels) {
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TTextRepeatCase{"Label", u"Livello ", 9, 3, 2, bsClear},
                       TTextRepeatCase{"LargerOnSolidBrush", u"Ag ", 12, 10, 7, bsSolid},
                       TTextRepeatCase{"ClippedAtTheLeftAndTop", u"Wy ", 12, -4, -3, bsClear}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 // The platform's palette stands in for the system colours; a change shows at the next draw.
 class SystemColourTest : public ::testing::Test {
@@ -290,5 +291,106 @@ TEST_F(PaintCycleTest, PenCarriesOverWhileFontAndBrushAreReset) {
         EXPECT_EQ(s.At(x, 6), Px(clBlue)) << "x " << x;
     EXPECT_EQ(CountColor(s, Px(Panel.Color())), 40 * 30 - 4);
 }
+
+// The paint boxes take turns with one surface. Each paint starts from its own parent's
+// background however little it draws, so nothing of the previous paint box shows through.
+constexpr int kBoxWidth = 40, kBoxHeight = 30; // both paint boxes' size
+
+struct TSecondPaintCase {
+    const char* Label;
+    std::function<void(TCanvas&)> Draw;
+};
+
+class SharedSurfaceTest : public ::testing::TestWithParam<TSecondPaintCase> {
+  protected:
+    static constexpr TColor kFirst = 0x563412; // the first box's picture, used nowhere else
+    TPanel Panel1{nullptr}, Panel2{nullptr};
+    TPaintBox Box1{nullptr}, Box2{nullptr};
+    void SetUp() override {
+        Panel1.SetColor(clWhite);
+        Panel2.SetColor(clBtnFace);
+        Box1.SetParent(&Panel1);
+        Box2.SetParent(&Panel2);
+        Box1.SetBounds(0, 0, kBoxWidth, kBoxHeight);
+        Box2.SetBounds(0, 0, kBoxWidth, kBoxHeight);
+        Box1.SetOnPaint([this](TObject*) {
+            Box1.Canvas.Brush.SetColor(kFirst);
+            Box1.Canvas.FillRect(Rect(0, 0, kBoxWidth, kBoxHeight));
+        });
+    }
+    void TearDown() override {
+        Box1.SetParent(nullptr);
+        Box2.SetParent(nullptr);
+    }
+};
+
+TEST_P(SharedSurfaceTest, TheSecondPaintShowsNothingOfTheFirst) {
+    const TSecondPaintCase& c = GetParam();
+    Box2.SetOnPaint([this, &c](TObject*) { c.Draw(Box2.Canvas); });
+    const raster::TPixelBuffer& first = Box1.Paint();
+    ASSERT_EQ(CountColor(first, Px(kFirst)), kBoxWidth * kBoxHeight);
+    const raster::TPixelBuffer& second = Box2.Paint();
+    ASSERT_EQ(second.Pixels, first.Pixels) << "the two paints did not share a surface";
+
+    // The same drawing on a surface of the test's own, on the second panel's colour.
+    TTestSurface own(kBoxWidth, kBoxHeight, Panel2.Color());
+    own.Canvas.Font.Assign(Box2.Font());
+    own.Canvas.Brush.SetColor(Box2.Color());
+    c.Draw(own.Canvas);
+    const raster::TPixelBuffer& expected = own.Pixels();
+    EXPECT_EQ(CountColor(second, Px(kFirst)), 0) << "pixels of the first paint box";
+    const std::vector<bool> differ = Differences(second, expected);
+    EXPECT_EQ(std::count(differ.begin(), differ.end(), true), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draws, SharedSurfaceTest,
+    ::testing::Values(TSecondPaintCase{"Nothing", [](TCanvas&) {}},
+                      TSecondPaintCase{"AFillFromTheOrigin",
+                                       [](TCanvas& c) {
+                                           c.Brush.SetColor(clRed);
+                                           c.FillRect(Rect(0, 0, 20, 15));
+                                       }},
+                      TSecondPaintCase{"AFillShortOfTheLastColumn",
+                                       [](TCanvas& c) {
+                                           c.Brush.SetColor(clRed);
+                                           c.FillRect(Rect(0, 0, kBoxWidth - 1, kBoxHeight));
+                                       }},
+                      TSecondPaintCase{"AFillShortOfTheLastRow",
+                                       [](TCanvas& c) {
+                                           c.Brush.SetColor(clRed);
+                                           c.FillRect(Rect(0, 0, kBoxWidth, kBoxHeight - 1));
+                                       }},
+                      TSecondPaintCase{"AFillShortOfTheFirstColumn",
+                                       [](TCanvas& c) {
+                                           c.Brush.SetColor(clRed);
+                                           c.FillRect(Rect(1, 0, kBoxWidth, kBoxHeight));
+                                       }},
+                      TSecondPaintCase{"AFillPastEveryEdge",
+                                       [](TCanvas& c) {
+                                           c.Brush.SetColor(clRed);
+                                           c.FillRect(Rect(-5, -5, kBoxWidth + 5, kBoxHeight + 5));
+                                       }},
+                      TSecondPaintCase{"ALine",
+                                       [](TCanvas& c) {
+                                           c.MoveTo(3, 4);
+                                           c.LineTo(30, 20);
+                                       }},
+                      TSecondPaintCase{"AClearOutline",
+                                       [](TCanvas& c) {
+                                           c.Brush.SetStyle(bsClear);
+                                           c.Rectangle(2, 2, 30, 20);
+                                       }},
+                      TSecondPaintCase{"AnEllipse", [](TCanvas& c) { c.Ellipse(5, 5, 35, 25); }},
+                      TSecondPaintCase{"APolygon",
+                                       [](TCanvas& c) {
+                                           c.Polygon({Point(20, 2), Point(38, 28), Point(2, 28)});
+                                       }},
+                      TSecondPaintCase{"Text",
+                                       [](TCanvas& c) {
+                                           c.Brush.SetStyle(bsClear);
+                                           c.TextOut(2, 2, u"Ag");
+                                       }}),
+    TRowNames());
 
 } // namespace

@@ -1,6 +1,7 @@
 // The dial as it is painted: geometry, needle, scale, labels, read-out, title and failures.
 #include "Fixture.h"
 #include "Pixels.h"
+#include "TestNames.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,9 @@ using namespace vcl;
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 const raster::TPixel White = Px(clWhite);
 const raster::TPixel Black = Px(clBlack);
@@ -176,10 +180,6 @@ struct TNeedleCase {
     TPoint Beyond; // one pixel past the tip along the needle
 };
 
-void PrintTo(const TNeedleCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
 class NeedleTest : public LayoutDialTest, public ::testing::WithParamInterface<TNeedleCase> {};
 
 TEST_P(NeedleTest, TipAndBaseCornersAreRed) {
@@ -193,54 +193,15 @@ TEST_P(NeedleTest, TipAndBaseCornersAreRed) {
     EXPECT_NE(s.At(c.Beyond.X, c.Beyond.Y), Red) << "past the tip";
 }
 
+// The needle at 0 is a row of the density table below.
 INSTANTIATE_TEST_SUITE_P(
     Values, NeedleTest,
     ::testing::Values(
-        TNeedleCase{"AtTheMinimumUpperLeft", 0, {30, 88}, {94, 129}, {98, 123}, {29, 87}},
         TNeedleCase{"HalfWayRight", 50, {172, 126}, {96, 122}, {96, 130}, {173, 126}},
         TNeedleCase{"AtTheMaximumLowerLeft", 100, {30, 164}, {98, 129}, {94, 123}, {29, 165}},
         // Past the end of the scale the needle points into the gap, straight left at 180.
         TNeedleCase{"PastTheMaximumIntoTheGap", 110, {20, 126}, {96, 130}, {96, 122}, {19, 126}}),
-    [](const auto& param) { return std::string(param.param.Label); });
-
-struct TTickCase {
-    const char* Label;
-    std::int32_t I;
-    TPoint Inner, Outer;
-    bool Labelled;
-    TPoint LabelPoint;
-};
-
-void PrintTo(const TTickCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
-class TickTest : public LayoutDialTest, public ::testing::WithParamInterface<TTickCase> {};
-
-TEST_P(TickTest, TickRunsFromItsInnerEndToTheCircleAndTheLabelSitsOutside) {
-    const TTickCase& c = GetParam();
-    // The needle at -45 degrees stays clear of every tick in the table.
-    SetScale(0, 100, 35);
-    const raster::TPixelBuffer& s = Paint();
-    const TCircleOnly circle = Circle();
-    EXPECT_EQ(s.At(c.Inner.X, c.Inner.Y), Black) << "inner end";
-    // The line stops short of its outer end, which shows whatever the circle put there.
-    EXPECT_EQ(s.At(c.Outer.X, c.Outer.Y), circle.Buffer.At(c.Outer.X, c.Outer.Y)) << "outer end";
-    if (c.Labelled) {
-        const TRect cell = CentredCell(8, IntToStr(c.I), c.LabelPoint);
-        ExpectTextCell(s, cell, GlyphShade(s, circle.Buffer));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Scale, TickTest,
-    ::testing::Values(TTickCase{"Zero", 0, {43, 96}, {30, 88}, true, {22, 83}},
-                      TTickCase{"OneIsShort", 1, {36, 87}, {32, 85}, false, {}},
-                      TTickCase{"TwentyAtTheTop", 20, {96, 65}, {96, 50}, true, {96, 40}},
-                      TTickCase{"FiftyOnTheRight", 50, {157, 126}, {172, 126}, true, {182, 126}},
-                      TTickCase{"EightyAtTheBottom", 80, {96, 187}, {96, 202}, true, {96, 212}},
-                      TTickCase{"HundredLowerLeft", 100, {43, 156}, {30, 164}, true, {22, 169}}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 TEST_F(LayoutDialTest, LongAndShortTicksAlongTheTop) {
     SetScale(0, 100, 35);
@@ -280,6 +241,7 @@ struct TTickPoints {
 
 struct TDensityCase {
     const char* Label;
+    int CreatedAt; // the DPI the window opened at; it moved to Dpi before the paint
     int Dpi;
     TPoint Size, Centre;
     std::int32_t Radius;
@@ -290,31 +252,42 @@ struct TDensityCase {
     std::int32_t ReadoutTop, TitleTop;
 };
 
-void PrintTo(const TDensityCase& c, std::ostream* out) {
-    *out << c.Label;
+// clang-format off
+const TDensityCase kAt144 =
+    {"At144", 144, 144, {290, 380}, {145, 190}, 115, Rect(30, 75, 260, 305),
+     {45, 132}, {141, 196}, {149, 184},
+     {{{0, {65, 144}, {45, 133}, {32, 125}}, {1, {55, 132}, {49, 127}, {}},
+       {20, {145, 98}, {145, 75}, {145, 60}}, {50, {237, 190}, {260, 190}, {275, 190}},
+       {80, {145, 282}, {145, 305}, {145, 320}}, {100, {65, 236}, {45, 247}, {32, 255}}}},
+     {68, 140}, 260, 22};
+// clang-format on
+
+// A row's geometry for a window that opened at another DPI and moved to the row's.
+TDensityCase OpenedAt(TDensityCase row, const char* label, int createdAt) {
+    row.Label = label;
+    row.CreatedAt = createdAt;
+    return row;
 }
 
 // clang-format off
 const TDensityCase kDensities[] = {
-    {"At96", 96, {193, 253}, {96, 126}, 76, Rect(20, 50, 172, 202),
+    {"At96", 96, 96, {193, 253}, {96, 126}, 76, Rect(20, 50, 172, 202),
      {30, 88}, {94, 129}, {98, 123},
      {{{0, {43, 96}, {30, 88}, {22, 83}}, {1, {36, 87}, {32, 85}, {}},
        {20, {96, 65}, {96, 50}, {96, 40}}, {50, {157, 126}, {172, 126}, {182, 126}},
        {80, {96, 187}, {96, 202}, {96, 212}}, {100, {43, 156}, {30, 164}, {22, 169}}}},
      {45, 93}, 172, 15},
-    {"At120", 120, {241, 316}, {120, 158}, 95, Rect(25, 63, 215, 253),
+    {"At120", 120, 120, {241, 316}, {120, 158}, 95, Rect(25, 63, 215, 253),
      {38, 110}, {117, 162}, {123, 154},
      {{{0, {54, 120}, {38, 111}, {26, 104}}, {1, {45, 110}, {40, 106}, {}},
        {20, {120, 82}, {120, 63}, {120, 50}}, {50, {196, 158}, {215, 158}, {228, 158}},
        {80, {120, 234}, {120, 253}, {120, 266}}, {100, {54, 196}, {38, 205}, {26, 212}}}},
      {56, 117}, 215, 19},
-    {"At144", 144, {290, 380}, {145, 190}, 115, Rect(30, 75, 260, 305),
-     {45, 132}, {141, 196}, {149, 184},
-     {{{0, {65, 144}, {45, 133}, {32, 125}}, {1, {55, 132}, {49, 127}, {}},
-       {20, {145, 98}, {145, 75}, {145, 60}}, {50, {237, 190}, {260, 190}, {275, 190}},
-       {80, {145, 282}, {145, 305}, {145, 320}}, {100, {65, 236}, {45, 247}, {32, 255}}}},
-     {68, 140}, 260, 22},
-    {"At192", 192, {386, 506}, {193, 253}, 153, Rect(40, 100, 346, 406),
+    kAt144,
+    // Opened at 96 DPI and painted there, then moved to 144: the next paint takes the
+    // scaled distances, while the fonts keep the start-up screen's sizes.
+    OpenedAt(kAt144, "At144AfterAChangeFrom96", 96),
+    {"At192", 192, 192, {386, 506}, {193, 253}, 153, Rect(40, 100, 346, 406),
      {60, 176}, {188, 261}, {198, 245},
      {{{0, {86, 192}, {60, 177}, {43, 167}}, {1, {73, 175}, {65, 170}, {}},
        {20, {193, 130}, {193, 100}, {193, 80}}, {50, {316, 253}, {346, 253}, {366, 253}},
@@ -365,7 +338,12 @@ class DensityTest : public GaugeDrawingTest, public ::testing::WithParamInterfac
 
 TEST_P(DensityTest, NeedleCircleAndScaleSitWhereTheScaledDistancesPutThem) {
     const TDensityCase& c = GetParam();
-    Create(c.Dpi);
+    Create(c.CreatedAt);
+    if (c.Dpi != c.CreatedAt) {
+        SetScale(0, 100, 0);
+        Paint();
+        Form->ScaleForPPI(c.Dpi);
+    }
     ASSERT_EQ(Form->PaintBox1->Width(), c.Size.X);
     ASSERT_EQ(Form->PaintBox1->Height(), c.Size.Y);
 
@@ -398,6 +376,9 @@ TEST_P(DensityTest, NeedleCircleAndScaleSitWhereTheScaledDistancesPutThem) {
         EXPECT_EQ(m.At(t.Inner.X, t.Inner.Y), Black) << "inner end";
         EXPECT_EQ(m.At(t.Outer.X, t.Outer.Y), circle.Buffer.At(t.Outer.X, t.Outer.Y))
             << "outer end";
+        if (t.I % 10 == 0)
+            ExpectTextCell(m, CentredCell(8, IntToStr(t.I), t.LabelPoint),
+                           GlyphShade(m, circle.Buffer));
     }
     EXPECT_EQ(m.At(c.LongTickOne.X, c.LongTickOne.Y), White) << "tick 1 is short";
 
@@ -457,25 +438,7 @@ TEST_P(DensityTest, NeedleCircleAndScaleSitWhereTheScaledDistancesPutThem) {
     EXPECT_EQ(notBlack, 0) << "title pixels that differ from black text over white";
 }
 
-INSTANTIATE_TEST_SUITE_P(Dial, DensityTest, ::testing::ValuesIn(kDensities),
-                         [](const auto& row) { return std::string(row.param.Label); });
-
-TEST_F(GaugeDrawingTest, ADpiChangeWhileRunningScalesTheNextPaint) {
-    Create(96);
-    SetScale(0, 100, 0);
-    Paint();
-    Form->ScaleForPPI(144);
-    ASSERT_EQ(Form->PaintBox1->Width(), 290);
-    const raster::TPixelBuffer& s = Paint();
-    // Radius 115 from the scaled margin, not 125 from the design's 20 pixels.
-    EXPECT_GT(CountColor(s, Black, 30, 185, 31, 195), 0);
-    EXPECT_EQ(CountColor(s, Black, 0, 185, 30, 195), 0);
-    EXPECT_EQ(s.At(45, 132), Red) << "tip";
-    EXPECT_EQ(s.At(141, 196), Red);
-    EXPECT_EQ(s.At(149, 184), Red);
-    // The long tick 0 runs 23 pixels in, from (65, 144).
-    EXPECT_EQ(s.At(65, 144), Black);
-}
+INSTANTIATE_TEST_SUITE_P(Dial, DensityTest, ::testing::ValuesIn(kDensities), TRowNames());
 
 // Sizes the layout never gives, on a surface of the test's own.
 class OddSizeTest : public GaugeDrawingTest {
@@ -500,6 +463,43 @@ TEST_F(OddSizeTest, SinglePrecisionAngleDecidesTheTipPixel) {
     EXPECT_NE(s.At(20, 25), Red);
     EXPECT_TRUE(Report.Shown.empty());
 }
+
+// The ticks' angles stay in double precision, unlike the needle's. At these ticks an inner
+// end lies within a hair of a half: the angle taken through single precision, as the
+// needle's tip is, would round that end to the other side of the half.
+struct TTickPrecisionCase {
+    const char* Label;
+    int Dpi;
+    std::int32_t I;
+    TPoint Inner;       // where the double-precision angle puts the inner end
+    TPoint SingleInner; // where a single-precision one would
+};
+
+// clang-format off
+const TTickPrecisionCase kTickPrecision[] = {
+    // Inner radius 61: 61 x sin(-30 degrees) is -30.499999999999996, -30.5000008 in single.
+    {"At96Tick40", 96, 40, {149, 96}, {149, 95}},
+    {"At96Tick60", 96, 60, {149, 156}, {149, 157}},
+    // Inner radius 123: 123 x cos(-60 degrees) is 61.500000000000014, 61.4999969 in single.
+    {"At192Tick30", 192, 30, {255, 146}, {254, 146}},
+    {"At192Tick70", 192, 70, {255, 360}, {254, 360}},
+};
+// clang-format on
+
+class TickPrecisionTest : public GaugeDrawingTest,
+                          public ::testing::WithParamInterface<TTickPrecisionCase> {};
+
+TEST_P(TickPrecisionTest, TheInnerEndIsWhereTheDoubleAngleRoundsTo) {
+    const TTickPrecisionCase& c = GetParam();
+    Create(c.Dpi);
+    SetScale(0, 100, 35);
+    const raster::TPixelBuffer& s = Paint();
+    EXPECT_EQ(s.At(c.Inner.X, c.Inner.Y), Black) << "tick " << c.I << "'s inner end";
+    EXPECT_EQ(s.At(c.SingleInner.X, c.SingleInner.Y), White)
+        << "tick " << c.I << " drawn from a single-precision angle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dial, TickPrecisionTest, ::testing::ValuesIn(kTickPrecision), TRowNames());
 
 TEST_F(OddSizeTest, AWideSurfaceIsSizedFromItsHeight) {
     SetScale(0, 100, 35);
@@ -648,10 +648,6 @@ struct TFailureCase {
     const char16_t* Text;
 };
 
-void PrintTo(const TFailureCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
 class FailedPaintTest : public LayoutDialTest,
                         public ::testing::WithParamInterface<TFailureCase> {};
 
@@ -683,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedPaintTest,
                                                         0, u"Integer overflow."},
                                            TFailureCase{"ValueFurtherThanAnIntegerFromTheMinimum",
                                                         -10, 10, INT_MAX, u"Integer overflow."}),
-                         [](const auto& param) { return std::string(param.param.Label); });
+                         TRowNames());
 
 TEST_F(LayoutDialTest, EachPaintRedrawsFromTheFields) {
     const raster::TPixelBuffer& before = Paint();

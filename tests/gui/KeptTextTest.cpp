@@ -1,6 +1,7 @@
 // Texts copied from the text cache against the same texts drawn by the toolkit's engine: the
 // very same pixels, at every place, size and colour the instruments use.
 #include "Pixels.h"
+#include "TestNames.h"
 #include "platform/Graphics.h"
 #include "platform/TextCache.h"
 #include "platform/qt/QtSupport.h"
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 using raster::TPixel;
 
@@ -67,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTextCase{"CutAtTheTop", -13, 0x0000FF, u"Lg80", 30, -6},
                       TTextCase{"CutAtTheBottom", -19, 0x000000, u"gyL", 50, 47},
                       TTextCase{"Large", -30, 0x004000, u"720 L", 3, 12}),
-    [](const ::testing::TestParamInfo<TTextCase>& row) { return std::string(row.param.Name); });
+    TRowNames());
 
 // A text's first draw reuses the shaping done to measure it; measure and pixels must be the
 // toolkit's own, as QFontMetrics and QPainter::drawText give them.

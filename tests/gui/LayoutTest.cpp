@@ -1,5 +1,6 @@
 // The window's layout at the monitor's DPI: edges scaled, not sizes.
 #include "Fixture.h"
+#include "TestNames.h"
 #include "platform/qt/QtWidgets.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,9 @@ using namespace vcl;
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 struct TBounds {
     const char16_t* Name;
@@ -21,10 +25,6 @@ struct TLayoutCase {
     std::int32_t ClientWidth, ClientHeight, FontHeight;
     std::vector<TBounds> Controls; // only the controls the case pins down
 };
-
-void PrintTo(const TLayoutCase& c, std::ostream* out) {
-    *out << c.Label;
-}
 
 const std::vector<TBounds> kAt96 = {{u"Panel1", 8, 8, 213, 273},
                                     {u"PaintBox1", 8, 8, 193, 253},
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {u"Button4", 842, 431, 145, 55}}},
                       TLayoutCase{"At120", 120, 856, 445, -15, {{u"Panel1", 10, 10, 266, 341}}},
                       TLayoutCase{"Below96KeepsThe96Layout", 72, 685, 356, -12, kAt96}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 TEST_F(LayoutTest, DpiChangeRescalesFromTheCurrentDpi) {
     TForm1& form = CreateForm(120);

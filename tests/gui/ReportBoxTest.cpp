@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -39,7 +40,6 @@ TEST_F(ReportBoxTest, OneBoxWithErrorIconOkAndTitleWhileTicksGoOn) {
         tankTick(sender);
     });
     bool handlerReturned = false;
-    bool openBeforeReturn = false;
     form.ButtonContagiri->SetOnClick([](TObject*) { RaiseIntOverflow(); });
 
     struct {
@@ -54,8 +54,10 @@ TEST_F(ReportBoxTest, OneBoxWithErrorIconOkAndTitleWhileTicksGoOn) {
         int TicksWhenOpened = 0;
         int TicksWhenClosed = 0;
     } box;
-    // Watches for the box from inside its own modal loop, looks at it for a while, then
-    // presses OK.
+    // Watches for the box from inside its own modal loop, looks at it, then presses OK once
+    // four ticks have run behind it, or after three seconds without them, which the tick
+    // count below then reports.
+    QElapsedTimer open;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -71,9 +73,10 @@ TEST_F(ReportBoxTest, OneBoxWithErrorIconOkAndTitleWhileTicksGoOn) {
             box.Modal = shown->isModal();
             box.OpenAfterHandler = handlerReturned;
             box.TicksWhenOpened = ticks;
+            open.start();
             return;
         }
-        if (ticks < box.TicksWhenOpened + 4)
+        if (ticks < box.TicksWhenOpened + 4 && !open.hasExpired(3000))
             return;
         box.TicksWhenClosed = ticks;
         shown->button(QMessageBox::Ok)->click();
@@ -81,14 +84,15 @@ TEST_F(ReportBoxTest, OneBoxWithErrorIconOkAndTitleWhileTicksGoOn) {
     watcher.start(10);
 
     form.ButtonContagiri->Click();
-    openBeforeReturn = QApplication::activeModalWidget() != nullptr;
+    // A box opened inside the handler would have been seen, and closed, before Click returned.
+    const bool seenInsideTheHandler = box.Seen;
     handlerReturned = true;
-    EXPECT_TRUE(App->ReportOpen());
+    EXPECT_TRUE(App->ReportOpen()) << "the report is pending once the handler has returned";
     ASSERT_TRUE(QTest::qWaitFor([&] { return box.Seen && !App->ReportOpen(); }, 10000))
         << "no box appeared, or it was never closed";
     watcher.stop();
 
-    EXPECT_FALSE(openBeforeReturn) << "the box opened inside the failing handler";
+    EXPECT_FALSE(seenInsideTheHandler) << "the box opened inside the failing handler";
     EXPECT_TRUE(box.OpenAfterHandler);
     EXPECT_EQ(box.Icon, QMessageBox::Critical);
     EXPECT_EQ(box.Buttons, 1);

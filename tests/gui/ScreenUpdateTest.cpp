@@ -2,6 +2,7 @@
 // exposed window is put up complete.
 #include "Fixture.h"
 #include "Pixels.h"
+#include "TestNames.h"
 #include "platform/qt/QtWidgets.h"
 
 #include <QEvent>
@@ -22,6 +23,9 @@ using namespace vcl;
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 // Collects the regions of the paint events that reach one widget.
 class TPaintSpy final : public QObject {
@@ -169,9 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, UnchangedPaintTest,
                                                               f.PaintBox2->Invalidate();
                                                           },
                                                           0, 1}),
-                         [](const ::testing::TestParamInfo<TUnchangedCase>& row) {
-                             return std::string(row.param.Label);
-                         });
+                         TRowNames());
 
 TEST_F(ScreenUpdateTest, AClampingPaintStillRunsWhenNothingOnScreenChanges) {
     Create(96);
@@ -262,9 +264,7 @@ TEST_P(StepTest, ATankTickPutsUpOnlyTheFillRowsAndTheReadOut) {
 
 INSTANTIATE_TEST_SUITE_P(Dpi, StepTest,
                          ::testing::Values(TStepCase{"At96", 96}, TStepCase{"At144", 144}),
-                         [](const ::testing::TestParamInfo<TStepCase>& row) {
-                             return std::string(row.param.Label);
-                         });
+                         TRowNames());
 
 // The window taken off the screen and put back, after the pictures changed: both paint
 // boxes are put up whole and show what a fresh paint draws.
@@ -315,6 +315,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](QWidget* w) { w->show(); }, true},
                       TExposeCase{"MinimisedAndRestored", [](QWidget* w) { w->showMinimized(); },
                                   [](QWidget* w) { w->showNormal(); }, false}),
-    [](const ::testing::TestParamInfo<TExposeCase>& row) { return std::string(row.param.Label); });
+    TRowNames());
 
 } // namespace

@@ -1,5 +1,6 @@
 // The window as it opens: starting state, timers, focus and keyboard.
 #include "Fixture.h"
+#include "TestNames.h"
 #include "platform/qt/QtWidgets.h"
 
 #include <QApplication>
@@ -16,6 +17,9 @@ using namespace testing_support;
 using E = TTimerEvent;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 class StartupTest : public TForm1Fixture {};
 
@@ -57,10 +61,6 @@ struct TEarlyInvalidateCase {
     std::function<TControl*(TForm1& form)> Control;
 };
 
-void PrintTo(const TEarlyInvalidateCase& c, std::ostream* out) {
-    *out << c.Name;
-}
-
 class EarlyInvalidateTest : public TForm1Fixture,
                             public ::testing::WithParamInterface<TEarlyInvalidateCase> {};
 
@@ -94,16 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
         TEarlyInvalidateCase{"Panel", [](TForm1& f) -> TControl* { return f.Panel1; }},
         TEarlyInvalidateCase{"PaintBox", [](TForm1& f) -> TControl* { return f.PaintBox2; }},
         TEarlyInvalidateCase{"Form", [](TForm1& f) -> TControl* { return &f; }}),
-    [](const auto& param) { return std::string(param.param.Name); });
+    TRowNames());
 
-TEST_F(StartupTest, TheCreationHandlersRequestsCameBeforeAnyWidget) {
+TEST_F(StartupTest, TheCreationHandlerAsksBothPanelsForARepaint) {
     TForm1& form = CreateForm();
-    // The creation handler asked both panels for a repaint; with no widget then, neither
-    // request reached one.
+    // During creation there was no widget yet, so neither request reached one.
     EXPECT_EQ(form.Panel1->InvalidateRequests(), 0u);
     EXPECT_EQ(form.Panel2->InvalidateRequests(), 0u);
-    form.Panel1->Invalidate();
+    // Run again now that the widgets exist, the same handler's requests are counted: one
+    // for each panel, and none for the paint boxes, which their panels repaint.
+    const auto box1 = form.PaintBox1->InvalidateRequests();
+    const auto box2 = form.PaintBox2->InvalidateRequests();
+    form.FormCreate(&form);
     EXPECT_EQ(form.Panel1->InvalidateRequests(), 1u);
+    EXPECT_EQ(form.Panel2->InvalidateRequests(), 1u);
+    EXPECT_EQ(form.PaintBox1->InvalidateRequests(), box1);
+    EXPECT_EQ(form.PaintBox2->InvalidateRequests(), box2);
+    EXPECT_TRUE(Report.Shown.empty());
 }
 
 TEST_F(StartupTest, OutOfTimersInTheCreationHandlerIsReportedAndStartUpGoesOn) {

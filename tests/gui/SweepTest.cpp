@@ -1,5 +1,6 @@
 // The gauge's sweep: two units a tick, turning at the ends of the scale.
 #include "Fixture.h"
+#include "TestNames.h"
 
 #include <climits>
 #include <ostream>
@@ -8,6 +9,9 @@ using namespace vcl;
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 class SweepTest : public TCreatedForm1Fixture {
   protected:
@@ -56,10 +60,6 @@ struct TStopStartCase {
     std::int32_t NextValue;
 };
 
-void PrintTo(const TStopStartCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
 class StopStartTest : public SweepTest, public ::testing::WithParamInterface<TStopStartCase> {};
 
 TEST_P(StopStartTest, StartingAgainCarriesOn) {
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopStartTest,
                          ::testing::Values(TStopStartCase{"FallingAt36", 82, 36, 34},
                                            TStopStartCase{"RightAfterReaching100", 50, 100, 98},
                                            TStopStartCase{"RightAfterReaching0", 100, 0, 2}),
-                         [](const auto& param) { return std::string(param.param.Label); });
+                         TRowNames());
 
 struct TSweepCase {
     const char* Label;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSweepCase{"MinimumAboveMaximumAlternates", 50, 20, 30, 1, {32, 30, 32, 30}},
         // The creation value is not tested until a tick has moved it.
         TSweepCase{"FirstTickFromZeroDoesNotTurn", 0, 100, 0, 1, {2, 4}}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 TEST_F(SweepTest, OverflowStoresTheWrappedValueSkipsTheRestAndKeepsTicking) {
     Form->SetMaxValue(INT_MAX);
@@ -156,17 +156,30 @@ TEST_F(SweepTest, OutOfTimersWhenStartingKeepsTheCaptionAndTheNextClickStops) {
     EXPECT_EQ(Form->ButtonContagiri->Caption(), u"Stop Simulazione");
 }
 
-TEST_F(SweepTest, WritingThePropertiesNeitherChecksNorRepaints) {
+// The properties are written as given: no check, no repaint, and the values written are the
+// ones the dial's observers read and the next ticks work from.
+TEST_F(SweepTest, WrittenPropertiesAreUsedAsGivenWithoutARepaint) {
     const auto repaints = Form->Panel1->InvalidateRequests();
     Form->SetTitle(u"Altro");
     Form->SetMinValue(500);
     Form->SetMaxValue(-500);
     Form->SetCurrentValue(INT_MIN);
-    EXPECT_EQ(Form->Title(), u"Altro");
-    EXPECT_EQ(Form->MinValue(), 500);
-    EXPECT_EQ(Form->MaxValue(), -500);
-    EXPECT_EQ(Form->CurrentValue(), INT_MIN);
     EXPECT_EQ(Form->Panel1->InvalidateRequests(), repaints);
+    EXPECT_TRUE(Report.Shown.empty());
+    const TAccessibleState dial = Form->PaintBox1->AccessibleState();
+    EXPECT_EQ(dial.Name, u"Altro");
+    EXPECT_EQ(dial.ValueText, u"-2147483648");
+    EXPECT_EQ(dial.Minimum, 500.0);
+    EXPECT_EQ(dial.Maximum, -500.0);
+
+    // A scale the sweep turns on at both ends within a few ticks.
+    Form->SetMinValue(-3);
+    Form->SetMaxValue(5);
+    Form->SetCurrentValue(1);
+    EXPECT_EQ(Form->Panel1->InvalidateRequests(), repaints);
+    Start();
+    EXPECT_EQ(Sweep(7), (std::vector<std::int32_t>{3, 5, 3, 1, -1, -3, -1}));
+    EXPECT_EQ(Form->Panel1->InvalidateRequests(), repaints + 7) << "one repaint per tick";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // ink; outside every cell no pixel differs from the shapes.
 #include "Fixture.h"
 #include "Pixels.h"
+#include "TestNames.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,9 @@ using namespace vcl;
 using namespace testing_support;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 using TTicks = std::array<std::int32_t, 11>;
 
@@ -194,10 +198,6 @@ struct TPictureCase {
     TTankPicture Picture;
 };
 
-void PrintTo(const TPictureCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
 // The surface at each density, and what it shows: the margins, the ticks and the labels'
 // offsets grow with the density, from 96 DPI's 50 and 20, 5 to 15, 20 and 7.
 struct TDensity {
@@ -266,10 +266,7 @@ TEST_P(TankPictureTest, SurfaceShowsTheTank) {
     EXPECT_TRUE(Report.Shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Tank, TankPictureTest, ::testing::ValuesIn(kPictures),
-                         [](const ::testing::TestParamInfo<TPictureCase>& row) {
-                             return std::string(row.param.Label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Tank, TankPictureTest, ::testing::ValuesIn(kPictures), TRowNames());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -279,9 +276,9 @@ struct TDensityCase {
     TDensity Density;
 };
 
-void PrintTo(const TDensityCase& c, std::ostream* out) {
-    *out << c.Label;
-}
+// The densities the layout is opened at, for every table that runs at each of them.
+const TDensityCase kDensities[] = {
+    {"At96", 96, k96}, {"At120", 120, k120}, {"At144", 144, k144}, {"At192", 192, k192}};
 
 class TankFillTopTest : public TankDrawingTest,
                         public ::testing::WithParamInterface<TDensityCase> {};
@@ -298,11 +295,7 @@ TEST_P(TankFillTopTest, FillTopMeetsTheTickOfTheSameLitres) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tank, TankFillTopTest,
-    ::testing::Values(TDensityCase{"At96", 96, k96}, TDensityCase{"At120", 120, k120},
-                      TDensityCase{"At144", 144, k144}, TDensityCase{"At192", 192, k192}),
-    [](const ::testing::TestParamInfo<TDensityCase>& row) { return std::string(row.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Tank, TankFillTopTest, ::testing::ValuesIn(kDensities), TRowNames());
 
 // The rightmost and lowest columns and rows that text inks, drawn alone with its cell at 0, 0.
 TPoint InkExtent(const TFont& font, std::int32_t points, const String& text) {
@@ -347,11 +340,7 @@ TEST_P(TankReadableTest, LabelNumbersAndReadOutStayClear) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tank, TankReadableTest,
-    ::testing::Values(TDensityCase{"At96", 96, k96}, TDensityCase{"At120", 120, k120},
-                      TDensityCase{"At144", 144, k144}, TDensityCase{"At192", 192, k192}),
-    [](const ::testing::TestParamInfo<TDensityCase>& row) { return std::string(row.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Tank, TankReadableTest, ::testing::ValuesIn(kDensities), TRowNames());
 
 // ---------------------------------------------------------------------------------------------
 
@@ -359,10 +348,6 @@ struct TNoAreaCase {
     const char* Label;
     std::int32_t Width, Height;
 };
-
-void PrintTo(const TNoAreaCase& c, std::ostream* out) {
-    *out << c.Label;
-}
 
 class TankNoAreaTest : public TankDrawingTest, public ::testing::WithParamInterface<TNoAreaCase> {};
 
@@ -389,9 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Tank, TankNoAreaTest,
                                            TNoAreaCase{"ZeroHeight", 381, 0},
                                            TNoAreaCase{"NegativeWidth", -5, 253},
                                            TNoAreaCase{"NegativeHeight", 381, -1}),
-                         [](const ::testing::TestParamInfo<TNoAreaCase>& row) {
-                             return std::string(row.param.Label);
-                         });
+                         TRowNames());
 
 // ---------------------------------------------------------------------------------------------
 

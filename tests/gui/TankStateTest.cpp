@@ -1,5 +1,6 @@
 // The tank's level, its two valve flags and Timer2, driven through the real buttons and ticks.
 #include "Fixture.h"
+#include "TestNames.h"
 
 #include <ostream>
 #include <vector>
@@ -9,6 +10,9 @@ using namespace testing_support;
 using E = TTimerEvent;
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 // The five states of the valves and Timer2; Draining and ClosedAfterDraining appear twice,
 // with litres left and dry, because the tick at 0 litres behaves differently.
@@ -323,10 +327,6 @@ struct TOutOfTimersCase {
     int TickChange;
 };
 
-void PrintTo(const TOutOfTimersCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
 class TankOutOfTimersTest : public TankTest,
                             public ::testing::WithParamInterface<TOutOfTimersCase> {
   protected:
@@ -373,8 +373,6 @@ TEST_P(TankOutOfTimersTest, ReportedThenRetriedAfterChiudi) {
 INSTANTIATE_TEST_SUITE_P(Tank, TankOutOfTimersTest,
                          ::testing::Values(TOutOfTimersCase{"Riempi", true, true, false, +1},
                                            TOutOfTimersCase{"Svuota", false, false, true, -1}),
-                         [](const ::testing::TestParamInfo<TOutOfTimersCase>& row) {
-                             return std::string(row.param.Label);
-                         });
+                         TRowNames());
 
 } // namespace

@@ -1,9 +1,11 @@
 // The window moved to a screen of another DPI: the toolkit's screen change reaches the form,
 // which rescales from the size the window has and is painted again in full.
 #include "Fixture.h"
+#include "TestNames.h"
 #include "platform/qt/QtWidgets.h"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -18,16 +20,15 @@ using namespace testing_support;
 
 namespace {
 
+using testing_support::PrintTo;
+using testing_support::TRowNames;
+
 struct TScreenChangeCase {
     const char* Label;
     std::optional<QSize> UserSize; // the size the user gave the window before the move
     bool Maximised;
     bool MoveByHand; // dragged across rather than sent to the screen by the system
 };
-
-void PrintTo(const TScreenChangeCase& c, std::ostream* out) {
-    *out << c.Label;
-}
 
 class ScreenChangeTest : public TCreatedForm1Fixture,
                          public ::testing::WithParamInterface<TScreenChangeCase> {
@@ -77,6 +78,14 @@ TEST_P(ScreenChangeTest, RescalesFromTheCurrentSizeAndRepaintsEverything) {
         << "the form does not know the size the window has";
     const int paints1 = Paints1;
     const int paints2 = Paints2;
+    // Where and how large the system made the window on the new screen: recorded as the
+    // screen change is announced, before the form's queued rescale runs.
+    std::optional<QRect> placed;
+    const QMetaObject::Connection watch =
+        QObject::connect(Window()->windowHandle(), &QWindow::screenChanged, [&] {
+            if (!placed)
+                placed = Window()->geometry();
+        });
 
     if (c.MoveByHand)
         Window()->move(Right->geometry().x() + 100, 50);
@@ -84,21 +93,29 @@ TEST_P(ScreenChangeTest, RescalesFromTheCurrentSizeAndRepaintsEverything) {
         Window()->windowHandle()->setScreen(Right);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->PixelsPerInch() == 144; }))
         << "the screen change did not reach the form";
-    const QPoint placed = Window()->pos();
+    QObject::disconnect(watch);
+    ASSERT_TRUE(placed) << "the window never heard of its new screen";
     // Repainted in full: both surfaces, at their new sizes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Paints1 > paints1 && Paints2 > paints2; }));
     QTest::qWait(50);
 
+    // A maximised window keeps what the system gave it there; any other grows from the size
+    // it had when it arrived.
+    const QSize arrived = placed->size();
     const QSize expected =
-        c.Maximised ? before
-                    : QSize(MulDiv(before.width(), 144, 96), MulDiv(before.height(), 144, 96));
+        c.Maximised ? arrived
+                    : QSize(MulDiv(arrived.width(), 144, 96), MulDiv(arrived.height(), 144, 96));
+    if (!c.Maximised) {
+        EXPECT_EQ(arrived, before) << "the system resized the window on the way";
+    }
     EXPECT_EQ(Window()->size(), expected);
     EXPECT_EQ(QSize(Form->ClientWidth(), Form->ClientHeight()), expected);
     EXPECT_EQ(Window()->isMaximized(), c.Maximised);
     if (c.Maximised) {
-        EXPECT_NE(expected, QSize(1028, 534)) << "a maximised window must not take the layout size";
+        EXPECT_EQ(Window()->size(), Right->availableGeometry().size())
+            << "a maximised window fills its new screen";
     }
-    EXPECT_EQ(Window()->pos(), placed) << "the window must stay where the system put it";
+    EXPECT_EQ(Window()->pos(), placed->topLeft()) << "the window must stay where the system put it";
     if (c.MoveByHand) {
         EXPECT_EQ(Window()->pos(), QPoint(Right->geometry().x() + 100, 50));
     }
@@ -121,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TScreenChangeCase{"SizeTheUserGave", QSize(800, 500), false, false},
                       TScreenChangeCase{"DraggedAcross", QSize(701, 401), false, true},
                       TScreenChangeCase{"Maximised", std::nullopt, true, false}),
-    [](const auto& param) { return std::string(param.param.Label); });
+    TRowNames());
 
 } // namespace

@@ -1,4 +1,5 @@
 // The number rules every handler relies on.
+#include "TestNames.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 
@@ -11,6 +12,9 @@
 #include <string>
 
 using namespace vcl;
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 TEST(RoundTest, TiesGoToEven) {
     const struct {
@@ -97,10 +101,6 @@ struct TDivideCase {
     double Quotient; // when nothing traps
 };
 
-void PrintTo(const TDivideCase& c, std::ostream* out) {
-    *out << c.Name;
-}
-
 class CheckedDivideTest : public ::testing::TestWithParam<TDivideCase> {};
 
 TEST_P(CheckedDivideTest, TrapsLikeTheFloatingPointEnvironment) {
@@ -142,9 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TDivideCase{"OverflowBySmallDivisor", 1e308, 1e-10, TTrap::Overflow, 0},
                       TDivideCase{"OverflowByTinyDivisor", 1e308, 1e-308, TTrap::Overflow, 0},
                       TDivideCase{"NegativeOverflow", -1e308, 1e-308, TTrap::Overflow, 0}),
-    [](const ::testing::TestParamInfo<TDivideCase>& param) {
-        return std::string(param.param.Name);
-    });
+    TRowNames());
 
 TEST(IntToStrTest, DecimalWithoutGrouping) {
     EXPECT_EQ(IntToStr(0), u"0");

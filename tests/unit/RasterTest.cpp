@@ -4,6 +4,8 @@
 // has a guard row above and below; every test also checks that no guard pixel changed, so a
 // write past the visible area is caught even where AddressSanitizer could not see it.
 #include "platform/raster/Raster.h"
+#include "PaddedBuffer.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,9 @@
 
 namespace {
 
+using testing_support::PrintTo;
+using testing_support::TRowNames;
+
 using raster::TPixel;
 using raster::TPixelBuffer;
 using raster::TVertex;
@@ -30,33 +35,21 @@ using raster::TVertex;
 constexpr TPixel kBlank = 0x00000000;
 constexpr TPixel kInk = 0xFF102030;
 constexpr TPixel kFill = 0xFF405060;
-constexpr TPixel kGuard = 0xDEADBEEF;
 
-class TCanvas {
+// A padded, guarded picture with the raster tests' own way of reading it.
+class TCanvas : public testing_support::TPaddedBuffer {
   public:
-    static constexpr int kPadding = 3;
+    TCanvas(int width, int height) : TPaddedBuffer(width, height, kBlank, 3) {}
 
-    TCanvas(int width, int height)
-        : Width(width), Height(height), Stride(width + kPadding),
-          Storage(static_cast<std::size_t>((height + 2) * (width + kPadding)), kGuard) {
-        for (int y = 0; y < Height; ++y) {
-            std::fill_n(Storage.begin() + Offset(0, y), Width, kBlank);
-        }
-    }
-
-    TPixelBuffer Buffer() { return {Storage.data() + Stride, Width, Height, Stride}; }
-    int GetWidth() const { return Width; }
-    int GetHeight() const { return Height; }
-
-    TPixel At(int x, int y) const { return Storage[static_cast<std::size_t>(Offset(x, y))]; }
-    bool Contains(int x, int y) const { return x >= 0 && x < Width && y >= 0 && y < Height; }
+    int GetWidth() const { return Width(); }
+    int GetHeight() const { return Height(); }
     bool Is(int x, int y, TPixel color) const { return Contains(x, y) && At(x, y) == color; }
 
     // '.' blank, '#' ink (outlines, lines), 'o' fill, '?' anything else.
     std::string Picture() const {
         std::string text;
-        for (int y = 0; y < Height; ++y) {
-            for (int x = 0; x < Width; ++x) {
+        for (int y = 0; y < Height(); ++y) {
+            for (int x = 0; x < Width(); ++x) {
                 const TPixel pixel = At(x, y);
                 text += pixel == kBlank ? '.' : pixel == kInk ? '#' : pixel == kFill ? 'o' : '?';
             }
@@ -64,29 +57,6 @@ class TCanvas {
         }
         return text;
     }
-
-    // Describes the first guard pixel that was written, or returns an empty string.
-    std::string DamagedGuard() const {
-        for (int y = -1; y <= Height; ++y) {
-            for (int x = 0; x < Stride; ++x) {
-                if (!Contains(x, y) && At(x, y) != kGuard) {
-                    return "guard pixel written at (" + std::to_string(x) + ", " +
-                           std::to_string(y) + ")";
-                }
-            }
-        }
-        return {};
-    }
-
-  private:
-    std::ptrdiff_t Offset(int x, int y) const {
-        return static_cast<std::ptrdiff_t>(y + 1) * Stride + x;
-    }
-
-    int Width;
-    int Height;
-    int Stride;
-    std::vector<TPixel> Storage;
 };
 
 void ExpectPicture(const TCanvas& canvas, const std::string& expected) {
@@ -120,14 +90,6 @@ struct TPictureCase {
 };
 
 // Lets GoogleTest name a failing case instead of dumping its bytes.
-void PrintTo(const TPictureCase& param, std::ostream* out) {
-    *out << param.Name;
-}
-
-std::string PictureCaseName(const testing::TestParamInfo<TPictureCase>& info) {
-    return info.param.Name;
-}
-
 class PictureTest : public testing::TestWithParam<TPictureCase> {};
 
 TEST_P(PictureTest, MatchesExpectedPixels) {
@@ -205,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         TPictureCase{"WholeIntRangeInverted", FillRectCall(INT_MAX, INT_MAX, INT_MIN, INT_MIN),
                      kBlank6x4},
         TPictureCase{"FarOutside", FillRectCall(INT_MAX - 5, 0, INT_MAX, 4), kBlank6x4}),
-    PictureCaseName);
+    TRowNames());
 
 auto FrameRectCall(int left, int top, int right, int bottom) {
     return [=](const TPixelBuffer& buffer) {
@@ -307,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 ..#.....
 ..#.....
 )"}),
-    PictureCaseName);
+    TRowNames());
 
 auto LineCall(int x1, int y1, int x2, int y2) {
     return [=](const TPixelBuffer& buffer) { raster::Line(buffer, x1, y1, x2, y2, kInk); };
@@ -455,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                      LineCall(-1000000000, 999999999, 999999999, -1000000000), kBlank8x8},
         TPictureCase{"HugeOffscreenAbove", LineCall(INT_MIN, INT_MIN, INT_MAX, -1), kBlank8x8},
         TPictureCase{"HugeOffscreenRight", LineCall(8, INT_MIN, INT_MAX, INT_MAX), kBlank8x8}),
-    PictureCaseName);
+    TRowNames());
 
 auto EllipseCall(int x1, int y1, int x2, int y2, bool filled) {
     return [=](const TPixelBuffer& buffer) {
@@ -572,7 +534,7 @@ oooooooo
 ....
 ....
 )"}),
-    PictureCaseName);
+    TRowNames());
 
 auto PolygonCall(std::vector<TVertex> points, bool filled) {
     return [points = std::move(points), filled](const TPixelBuffer& buffer) {
@@ -729,7 +691,7 @@ ooooo#
 .#oooooo
 #ooooooo
 )"}),
-    PictureCaseName);
+    TRowNames());
 
 // ---------------------------------------------------------------------------------------
 // Lines: properties checked over many lines.

@@ -1,6 +1,8 @@
 // What a repaint hands the window system: the rectangles of a new picture that differ from
 // the one on screen.
 #include "platform/SurfaceDiff.h"
+#include "PaddedBuffer.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@ void PrintTo(const TRect& r, std::ostream* out) {
 
 namespace {
 
+using testing_support::PrintTo;
+using testing_support::TRowNames;
+
 using raster::TPixel;
 using raster::TPixelBuffer;
 using vcl::Rect;
@@ -28,24 +33,9 @@ using vcl::TRect;
 
 constexpr TPixel kBack = 0xFFF0F0F0;
 constexpr TPixel kInk = 0xFF0000FF;
-constexpr TPixel kPadding = 0xDEADBEEF;
-
 // A picture with padded rows, so a comparison that reads the padding is caught.
-struct TPicture {
-    static constexpr int kPad = 5;
-    int Width;
-    int Height;
-    std::vector<TPixel> Pixels;
-
-    TPicture(int width, int height)
-        : Width(width), Height(height),
-          Pixels(static_cast<std::size_t>((width + kPad) * height), kBack) {
-        for (int y = 0; y < height; ++y)
-            for (int x = width; x < width + kPad; ++x)
-                Pixels[static_cast<std::size_t>(y * (width + kPad) + x)] = kPadding;
-    }
-    TPixelBuffer Buffer() { return {Pixels.data(), Width, Height, Width + kPad}; }
-    TPixel& At(int x, int y) { return Pixels[static_cast<std::size_t>(y * (Width + kPad) + x)]; }
+struct TPicture : testing_support::TPaddedBuffer {
+    TPicture(int width, int height) : TPaddedBuffer(width, height, kBack, 5) {}
     void Fill(const TRect& r, TPixel color) {
         for (int y = r.Top; y < r.Bottom; ++y)
             for (int x = r.Left; x < r.Right; ++x)
@@ -68,14 +58,14 @@ void ExpectCovers(TPicture& shown, TPicture& next, const std::vector<TRect>& rec
     EXPECT_LE(rects.size(), maxRects);
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const TRect& r = rects[i];
-        EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= next.Width && r.Bottom <= next.Height &&
-                    r.Left < r.Right && r.Top < r.Bottom)
+        EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= next.Width() &&
+                    r.Bottom <= next.Height() && r.Left < r.Right && r.Top < r.Bottom)
             << "rect " << i;
         for (std::size_t j = i + 1; j < rects.size(); ++j)
             EXPECT_FALSE(Overlap(r, rects[j])) << "rects " << i << " and " << j;
     }
-    for (int y = 0; y < next.Height; ++y) {
-        for (int x = 0; x < next.Width; ++x) {
+    for (int y = 0; y < next.Height(); ++y) {
+        for (int x = 0; x < next.Width(); ++x) {
             if (shown.At(x, y) == next.At(x, y))
                 continue;
             bool covered = false;
@@ -127,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {Rect(30, 10, 40, 20), Rect(30, 21, 40, 30)},
                                 {Rect(30, 10, 40, 30)}},
                       TDiffCase{"Everything", {Rect(0, 0, 120, 90)}, {Rect(0, 0, 120, 90)}}),
-    [](const ::testing::TestParamInfo<TDiffCase>& row) { return std::string(row.param.Label); });
+    TRowNames());
 
 TEST(ChangedRectsLimitTest, ManyBandsAreMergedDownToTheLimitCheapestFirst) {
     TPicture shown(100, 200);
@@ -181,7 +171,8 @@ TEST(ChangedRectsLimitTest, CopyingTheRectanglesMakesThePicturesEqual) {
         const std::vector<TRect> rects = vcl::ChangedRects(shown.Buffer(), next.Buffer(), limit);
         ExpectCovers(shown, next, rects, limit);
         vcl::CopyRects(next.Buffer(), shown.Buffer(), rects);
-        ASSERT_EQ(shown.Pixels, next.Pixels) << "round " << round;
+        ASSERT_EQ(shown.Storage(), next.Storage()) << "round " << round;
+        ASSERT_EQ(shown.DamagedGuard(), "") << "round " << round;
     }
 }
 

@@ -1,6 +1,8 @@
 // Kept text pictures: a text copied from the cache must be the very pixels the text engine
 // would have drawn, wherever it lands and whatever lies around it.
 #include "platform/TextCache.h"
+#include "PaddedBuffer.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <vector>
 
 namespace {
+
+using testing_support::PrintTo;
+using testing_support::TRowNames;
 
 using raster::TPixel;
 using raster::TPixelBuffer;
@@ -62,18 +67,10 @@ class TBlendingRenderer final : public vcl::ITextRenderer {
     }
 };
 
-// A surface with padded rows; the padding must never be written.
-struct TSurface {
-    static constexpr int kPad = 3;
-    static constexpr TPixel kPadding = 0xDEADBEEF;
-    int Width = 40, Height = 24;
-    std::vector<TPixel> Pixels = std::vector<TPixel>((40 + kPad) * 24, kFace);
-    TSurface() {
-        for (int row = 0; row < Height; ++row)
-            std::fill_n(Pixels.begin() + row * (Width + kPad) + Width, kPad, kPadding);
-    }
-    TPixelBuffer Buffer() { return {Pixels.data(), Width, Height, Width + kPad}; }
-    void Stripe(int row) { std::fill_n(Pixels.begin() + row * (Width + kPad), Width, kStripe); }
+// A surface with padded rows; the padding and the rows around it must never be written.
+struct TSurface : testing_support::TPaddedBuffer {
+    explicit TSurface(TPixel background = kFace) : TPaddedBuffer(40, 24, background, 3) {}
+    void Stripe(int row) { std::fill_n(&At(0, row), Width(), kStripe); }
 };
 
 vcl::TColor gWindowText = 0;
@@ -113,9 +110,9 @@ TEST_P(TextCachePlacementTest, CopiesTheEnginesPixelsExactly) {
         TSurface actual;
         if (c.StripeRow >= 0)
             actual.Stripe(c.StripeRow);
-        renderer.Surface = actual.Pixels.data();
+        renderer.Surface = actual.Buffer().Pixels;
         cache.Draw(renderer, actual.Buffer(), c.X, c.Y, font, text, renderer.Extent(font, text));
-        ASSERT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
+        ASSERT_EQ(actual.Storage(), expected.Storage()) << "round " << round;
     }
     EXPECT_EQ(renderer.TargetDraws, c.EngineDraws);
 }
@@ -133,17 +130,17 @@ INSTANTIATE_TEST_SUITE_P(Placements, TextCachePlacementTest,
                                            // Two rows clear of the glyphs: a tick beside a label.
                                            TPlacement{"StripeJustOutOfReach", 10, 8, 5, 1},
                                            TPlacement{"StripeOnTheReachsEdge", 10, 8, 7, 4}),
-                         [](const auto& p) { return std::string(p.param.Name); });
+                         TRowNames());
 
 TEST(TextCacheTest, GoesToTheEngineOnlyUntilTheTextIsKept) {
     const TFont font = Font(-5, 0);
     TBlendingRenderer renderer;
     vcl::TTextCache cache;
     TSurface surface;
-    renderer.Surface = surface.Pixels.data();
+    renderer.Surface = surface.Buffer().Pixels;
     for (int round = 0; round < 5; ++round) {
         surface = TSurface(); // each paint starts from the background again
-        renderer.Surface = surface.Pixels.data();
+        renderer.Surface = surface.Buffer().Pixels;
         cache.Draw(renderer, surface.Buffer(), 4, 4, font, u"100", renderer.Extent(font, u"100"));
     }
     EXPECT_EQ(renderer.TargetDraws, 1);
@@ -164,14 +161,12 @@ TEST(TextCacheTest, KeepsTextsApartByColourSizeAndBackground) {
     vcl::TTextCache cache;
     for (int round = 0; round < 3; ++round) {
         for (const TDraw& d : draws) {
-            TSurface expected, actual;
-            std::fill(expected.Pixels.begin(), expected.Pixels.end(), d.Background);
-            std::fill(actual.Pixels.begin(), actual.Pixels.end(), d.Background);
+            TSurface expected(d.Background), actual(d.Background);
             TBlendingRenderer engine;
             engine.Draw(expected.Buffer(), 6, 6, d.Font, u"42");
             cache.Draw(renderer, actual.Buffer(), 6, 6, d.Font, u"42",
                        renderer.Extent(d.Font, u"42"));
-            ASSERT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
+            ASSERT_EQ(actual.Storage(), expected.Storage()) << "round " << round;
         }
     }
 }
@@ -190,7 +185,7 @@ TEST(TextCacheTest, FollowsASystemColourThatChanges) {
         for (int round = 0; round < 3; ++round) {
             TSurface actual;
             cache.Draw(renderer, actual.Buffer(), 6, 6, font, u"60", renderer.Extent(font, u"60"));
-            EXPECT_EQ(actual.Pixels, expected.Pixels) << "round " << round;
+            EXPECT_EQ(actual.Storage(), expected.Storage()) << "round " << round;
         }
     }
     vcl::SetSystemColorLookup(nullptr);
@@ -206,10 +201,10 @@ TEST_P(TextCacheBoundTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
     const std::size_t capacity = GetParam();
     vcl::TTextCache cache(capacity);
     TSurface surface;
-    renderer.Surface = surface.Pixels.data();
+    renderer.Surface = surface.Buffer().Pixels;
     for (int tick = 0; tick < 200; ++tick) {
         surface = TSurface();
-        renderer.Surface = surface.Pixels.data();
+        renderer.Surface = surface.Buffer().Pixels;
         cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
         const String reading = vcl::String(u"r") + static_cast<char16_t>(u'0' + tick % 50);
         cache.Draw(renderer, surface.Buffer(), 2, 12, font, reading,
@@ -218,7 +213,7 @@ TEST_P(TextCacheBoundTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
     }
     const int before = renderer.TargetDraws + renderer.ScratchDraws;
     surface = TSurface();
-    renderer.Surface = surface.Pixels.data();
+    renderer.Surface = surface.Buffer().Pixels;
     cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
     EXPECT_EQ(renderer.TargetDraws + renderer.ScratchDraws, before);
 }

@@ -1,5 +1,6 @@
 // The Windows program under Wine, moved to a monitor of another DPI while it runs: it takes
 // the layout of the new DPI (edges scaled with MulDiv) at the place the system suggests.
+#include "WindowLayout.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -69,28 +70,16 @@ TEST_P(DpiChangeTest, TakesTheNewLayoutAtTheSuggestedPlace) {
     EXPECT_LT(window->RootY(), change.Top + 80);
 
     const TPicture picture = window->Grab();
+    ExpectBevelledPanels(picture, s);
     const std::uint32_t face = picture.At(2, 2);
-    const struct {
-        int Left, Top, Width, Height;
-    } panels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
-    for (const auto& p : panels) {
-        const int left = s(p.Left), top = s(p.Top);
-        const int right = s(p.Left + p.Width), bottom = s(p.Top + p.Height);
-        const int middle = (left + right) / 2;
-        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel at " << top;
-        EXPECT_EQ(picture.At(middle, top - 1), face) << "above the panel at " << top;
-        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face)) << "bottom bevel";
-        EXPECT_EQ(picture.At(middle, bottom), face) << "below the panel at " << bottom;
-        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face));
-    }
     // Right of the panels and buttons there is only the window face, to the window's edge.
     EXPECT_EQ(picture.Count(s(669), 0, picture.Width, picture.Height,
                             [&](std::uint32_t c) { return c != face; }),
               0);
     // The dial was drawn again at the new size: its needle lies inside the scaled surface.
-    const int dialLeft = s(8) + s(8), dialTop = s(8) + s(8);
-    const int dialRight = s(8) + s(8 + 193), dialBottom = s(8) + s(8 + 253);
-    EXPECT_GT(picture.Count(dialLeft, dialTop, dialRight, dialBottom, IsRed), 0);
+    const TSurfaceBox dial = DialSurface(s);
+    const int dialRight = dial.Left + dial.Width;
+    EXPECT_GT(picture.Count(dial.Left, dial.Top, dialRight, dial.Top + dial.Height, IsRed), 0);
     EXPECT_EQ(picture.Count(dialRight, 0, picture.Width, picture.Height, IsRed), 0);
     if (HasFailure())
         picture.Save(ArtifactPath(std::string("DpiChangeTest.") + change.Name));

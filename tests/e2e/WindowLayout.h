@@ -1,0 +1,68 @@
+// Where the window's panels and buttons lie (96-DPI layout values), and what a picture of the
+// window shows of them, for the end-to-end suites of both programs.
+#pragma once
+
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace e2e {
+
+struct TLayoutBox {
+    int Left, Top, Width, Height;
+};
+
+inline constexpr TLayoutBox kPanels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
+inline constexpr TLayoutBox kStartButton = {16, 306, 117, 37};
+inline constexpr TLayoutBox kRiempiButton = {336, 287, 97, 37};
+inline constexpr TLayoutBox kChiudiButton = {447, 287, 97, 37};
+inline constexpr TLayoutBox kSvuotaButton = {561, 287, 97, 37};
+inline constexpr TLayoutBox kButtons[] = {kStartButton, kRiempiButton, kChiudiButton,
+                                          kSvuotaButton};
+
+// The middle of a layout box in the window at s's DPI, where a click lands.
+inline int MiddleX(const TScaled& s, const TLayoutBox& b) {
+    return s(b.Left) + (s(b.Left + b.Width) - s(b.Left)) / 2;
+}
+inline int MiddleY(const TScaled& s, const TLayoutBox& b) {
+    return s(b.Top) + (s(b.Top + b.Height) - s(b.Top)) / 2;
+}
+
+// Where a paint box lies in the window: its panel's scaled edges plus its own within it.
+struct TSurfaceBox {
+    int Left, Top, Width, Height;
+};
+
+inline TSurfaceBox Surface(const TScaled& s, int panelLeft, int panelTop, int left, int top,
+                           int width, int height) {
+    return {s(panelLeft) + s(left), s(panelTop) + s(top), s(left + width) - s(left),
+            s(top + height) - s(top)};
+}
+inline TSurfaceBox DialSurface(const TScaled& s) {
+    return Surface(s, 8, 8, 8, 8, 193, 253);
+}
+inline TSurfaceBox TankSurface(const TScaled& s) {
+    return Surface(s, 246, 8, 6, 8, 381, 253);
+}
+
+// Each panel at its scaled edges: a raised bevel, lighter than the window face on its top
+// row and darker on its bottom row and right column, with only the face just outside it.
+inline void ExpectBevelledPanels(const TPicture& picture, const TScaled& s) {
+    const std::uint32_t face = picture.At(2, 2);
+    for (const TLayoutBox& p : kPanels) {
+        const int left = s(p.Left), top = s(p.Top);
+        const int right = s(p.Left + p.Width), bottom = s(p.Top + p.Height);
+        const int middle = (left + right) / 2;
+        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel at " << top;
+        EXPECT_EQ(picture.At(middle, top - 1), face) << "above the panel at " << top;
+        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face))
+            << "bottom bevel at " << bottom - 1;
+        EXPECT_EQ(picture.At(middle, bottom), face) << "below the panel at " << bottom;
+        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face))
+            << "right bevel at " << right - 1;
+    }
+}
+
+} // namespace e2e
