@@ -14,9 +14,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 }
 
 std::int32_t TForm1::Scaled(std::int32_t pixels) const {
-    // The layout never scales below 96 DPI, and neither do the drawings.
+    // The layout never scales below its design density, and neither do the drawings.
     const std::int32_t ppi = PixelsPerInch();
-    return ppi > 96 ? MulDiv(pixels, ppi, 96) : pixels;
+    return ppi > DesignPixelsPerInch ? MulDiv(pixels, ppi, DesignPixelsPerInch) : pixels;
 }
 
 std::int32_t RoundedOffset(std::int32_t origin, double offset, std::int32_t extent) {

@@ -26,25 +26,39 @@ void RaiseOverflow() {
 }
 
 String Utf8ToString(const std::string& text) {
+    // A sequence is taken only when its continuation bytes are there, it is the shortest form of
+    // its code point and the code point exists; anything else gives U+FFFD for its first byte
+    // and decoding goes on at the next one, so no byte hides another and an overlong "/" is no
+    // path separator. Encoded surrogates are taken as they are: a Windows path may hold one.
     String out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 && i + 1 < text.size()) {
-            cp = (char32_t(c & 0x1F) << 6) | (text[i + 1] & 0x3F);
-            len = 2;
-        } else if ((c >> 4) == 0xE && i + 2 < text.size()) {
-            cp = (char32_t(c & 0x0F) << 12) | (char32_t(text[i + 1] & 0x3F) << 6) |
-                 (text[i + 2] & 0x3F);
-            len = 3;
-        } else if ((c >> 3) == 0x1E && i + 3 < text.size()) {
-            cp = (char32_t(c & 0x07) << 18) | (char32_t(text[i + 1] & 0x3F) << 12) |
-                 (char32_t(text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
-            len = 4;
+        // The sequence's length, the lead byte's share of the code point and the least code
+        // point that needs this length; a length of 0 is a byte no character starts with.
+        struct TLead {
+            std::size_t Length;
+            char32_t Bits;
+            char32_t Least;
+        };
+        const TLead lead = c < 0x80   ? TLead{1, c, 0}
+                           : c < 0xC0 ? TLead{0, 0, 0}
+                           : c < 0xE0 ? TLead{2, c & 0x1Fu, 0x80}
+                           : c < 0xF0 ? TLead{3, c & 0x0Fu, 0x800}
+                           : c < 0xF8 ? TLead{4, c & 0x07u, 0x10000}
+                                      : TLead{0, 0, 0};
+        const std::size_t len = lead.Length;
+        char32_t cp = lead.Bits;
+        bool valid = len > 0 && i + len <= text.size();
+        for (std::size_t k = 1; valid && k < len; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0u) == 0x80u;
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        if (!valid || cp < lead.Least || cp > 0x10FFFF) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
         }
         i += len;
         if (cp >= 0x10000) {

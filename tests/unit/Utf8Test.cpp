@@ -77,6 +77,18 @@ const TUtf8Case kInvalid[] = {
     {"TwoByteCutAtTheEnd", "ab\xC3", u"ab\uFFFD"},
     {"ThreeByteCutAtTheEnd", "\xE2\x82", u"\uFFFD\uFFFD"},
     {"FourByteCutAtTheEnd", "x\xF0\x9F\x98", u"x\uFFFD\uFFFD\uFFFD"},
+    // A lead byte whose sequence breaks off keeps the character that follows it.
+    {"LeadByteBeforeAscii",
+     "\xC3"
+     "A",
+     u"\uFFFDA"},
+    {"LeadByteBeforeAnotherLead", "\xE2\xC3\xA9", u"\uFFFD\u00E9"},
+    // Longer forms than a code point needs are no character: an overlong "/" stays no slash.
+    {"OverlongSlash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+    {"OverlongThreeByteSlash", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+    {"OverlongFourByte", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    // Beyond U+10FFFF there are no code points to encode.
+    {"BeyondTheLastCodePoint", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
 };
 
 class Utf8InvalidTest : public ::testing::TestWithParam<TUtf8Case> {};
