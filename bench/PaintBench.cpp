@@ -1,4 +1,5 @@
 // The cost of one full paint of each instrument, beside the plain-QPainter peer.
+#include "BenchForm.h"
 #include "Peer.h"
 #include "Unit1.h"
 #include "platform/Platform.h"
@@ -13,33 +14,10 @@
 
 using namespace vcl;
 
-// Sets the tank's level directly, as the filling benchmark needs without a timer.
-struct TForm1Access {
-    static void SetTankLevel(TForm1& form, std::int32_t level) { form.FTankLevel = level; }
-};
+using bench::TIdleTimers;
+using bench::TPrintedReport;
 
 namespace {
-
-// Timers never fire here: only painting is measured.
-class TIdleTimers final : public ITimerService {
-  public:
-    int Start(std::uint32_t, std::function<void()>) override { return ++FNext; }
-    void Kill(int) override {}
-
-  private:
-    int FNext = 0;
-};
-
-class TPrintedReport final : public IErrorReport {
-  public:
-    void Show(const String&, const String& text, std::function<void()> closed) override {
-        std::cerr << StringToUtf8(text) << '\n';
-        closed();
-    }
-    void ShowFatal(const String&, const String& text) override {
-        std::cerr << StringToUtf8(text) << '\n';
-    }
-};
 
 TForm1& Form() {
     return *Form1;
@@ -54,12 +32,12 @@ struct TSize {
 class TDpiScope {
   public:
     explicit TDpiScope(int dpi) {
-        Screen->SetPixelsPerInch(dpi);
+        Screen->SetFontPixelsPerInch(dpi);
         Form().ScaleForPPI(dpi);
     }
     ~TDpiScope() {
         Form().ScaleForPPI(96);
-        Screen->SetPixelsPerInch(96);
+        Screen->SetFontPixelsPerInch(96);
     }
     TDpiScope(const TDpiScope&) = delete;
     TDpiScope& operator=(const TDpiScope&) = delete;

@@ -1,6 +1,7 @@
 // The paint benchmarks' peer draws the program's pictures: each instrument drawn by
 // bench/Peer.cpp is compared pixel by pixel with the program's own paint of it, at the DPIs
 // the benchmarks use, so that a figure never compares two different drawings.
+#include "BenchForm.h"
 #include "Peer.h"
 #include "Unit1.h"
 #include "platform/Platform.h"
@@ -18,32 +19,10 @@
 
 using namespace vcl;
 
-// Sets the tank's level directly, as a picture of a part-filled tank needs without a timer.
-struct TForm1Access {
-    static void SetTankLevel(TForm1& form, std::int32_t level) { form.FTankLevel = level; }
-};
+using bench::TIdleTimers;
+using bench::TPrintedReport;
 
 namespace {
-
-class TIdleTimers final : public ITimerService {
-  public:
-    int Start(std::uint32_t, std::function<void()>) override { return ++FNext; }
-    void Kill(int) override {}
-
-  private:
-    int FNext = 0;
-};
-
-class TPrintedReport final : public IErrorReport {
-  public:
-    void Show(const String&, const String& text, std::function<void()> closed) override {
-        std::fprintf(stderr, "%s\n", StringToUtf8(text).c_str());
-        closed();
-    }
-    void ShowFatal(const String&, const String& text) override {
-        std::fprintf(stderr, "%s\n", StringToUtf8(text).c_str());
-    }
-};
 
 enum class TInstrument { Dial, Tank };
 
@@ -130,12 +109,12 @@ TDifference Compare(const TPicture& ours, const TPicture& peer, int width, int h
 class PeerPictureTest : public testing::TestWithParam<TCase> {
   protected:
     void SetUp() override {
-        Screen->SetPixelsPerInch(GetParam().Dpi);
+        Screen->SetFontPixelsPerInch(GetParam().Dpi);
         Form1->ScaleForPPI(GetParam().Dpi);
     }
     void TearDown() override {
         Form1->ScaleForPPI(96);
-        Screen->SetPixelsPerInch(96);
+        Screen->SetFontPixelsPerInch(96);
         Form1->SetCurrentValue(0);
         TForm1Access::SetTankLevel(*Form1, 0);
     }

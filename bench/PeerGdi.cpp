@@ -4,12 +4,8 @@
 // buffer. The pictures are the program's: the same offsets scaled to the window's DPI with
 // MulDiv, the same rounding, the same fonts (the bundled Noto Sans where "Segoe UI" is
 // missing) and the same system colours.
-#ifndef NOMINMAX
 #define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <algorithm>
@@ -89,21 +85,18 @@ HFONT PointFont(int points) {
     return Font(-MulDiv(points, g.Dpi, 72));
 }
 
+int CALLBACK CountFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return 0;
+}
+
+// Whether the system has the face, asked before the bundled font is added.
 bool FaceInstalled(const wchar_t* face) {
-    LOGFONTW wanted{};
-    wanted.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
-    bool found = false;
     HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        screen, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-            *reinterpret_cast<bool*>(data) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    int found = 0;
+    EnumFontFamiliesW(screen, face, &CountFace, reinterpret_cast<LPARAM>(&found));
     ReleaseDC(nullptr, screen);
-    return found;
+    return found > 0;
 }
 
 // Where "Segoe UI" is missing, the program's bundled Noto Sans stands in, as in the program.

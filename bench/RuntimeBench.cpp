@@ -47,28 +47,6 @@ struct TFigures {
     long ResidentKiB = -1;
 };
 
-// Fields 14 and 15 of /proc/PID/stat (user and system time), or -1 without the process.
-double CpuSecondsOf(pid_t pid) {
-    if (pid <= 0)
-        return -1;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string content((std::istreambuf_iterator<char>(stat)),
-                              std::istreambuf_iterator<char>());
-    const auto close = content.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(content.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -199,8 +199,15 @@ long TProgram::ResidentKiB() const {
 }
 
 double TProgram::CpuSeconds() const {
-    std::ifstream stat("/proc/" + std::to_string(FPid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    return CpuSecondsOf(FPid);
+}
+
+double CpuSecondsOf(pid_t pid) {
+    if (pid <= 0)
+        return -1;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string content((std::istreambuf_iterator<char>(stat)),
+                              std::istreambuf_iterator<char>());
     const auto close = content.rfind(')');
     if (close == std::string::npos)
         return -1;

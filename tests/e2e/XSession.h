@@ -139,4 +139,7 @@ std::string ExecutablePath();
 // otherwise (Wine without a window manager waits two seconds for each unmapped window).
 std::chrono::milliseconds ExitLimit();
 
+// CPU time (user + system) of process pid in seconds, from /proc; -1 without the process.
+double CpuSecondsOf(pid_t pid);
+
 } // namespace e2e
