@@ -18,6 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
+// After gtest: Xlib defines None.
+#include <X11/Xlib.h>
+
 using namespace e2e;
 using namespace std::chrono_literals;
 
@@ -127,6 +130,10 @@ TEST_P(WaylandTest, DrawsAsX11AtTheScaledDpiAndEndsWithZeroWhenTheCompositorGoes
     TWeston weston(host, scale);
     const auto output = TWindow::Find(host, "Weston Compositor", 15s);
     ASSERT_TRUE(output) << "weston's output window did not appear";
+    // weston draws its pointer into the picture: off to the output's far corner with it.
+    XWarpPointer(host.Connection(), 0, output->Id(), 0, 0, 0, 0, 800 * scale - 1,
+                 500 * scale - 1);
+    XSync(host.Connection(), False);
     TProgram program(host, ExecutablePath(), 0, weston.Environment());
 
     // Both boxes as on X11, pixel for pixel, once the window is up.
@@ -158,16 +165,27 @@ TEST_P(WaylandTest, DrawsAsX11AtTheScaledDpiAndEndsWithZeroWhenTheCompositorGoes
         EXPECT_EQ(differing, 0) << box.Name << " pixels that differ from X11";
     }
 
-    // The client area is the 96-DPI layout scaled in device pixels: the form's face ends
-    // there, on both edges.
-    const std::uint32_t face = picture.At(2, 2);
-    const int width = s(685);
-    const int height = s(356);
-    EXPECT_EQ(picture.At(width - 1, height / 2), face);
-    EXPECT_NE(picture.At(width, height / 2), face) << "the client area is wider than the layout";
-    EXPECT_EQ(picture.At(width / 2 + 30, height - 1), face);
-    EXPECT_NE(picture.At(width / 2 + 30, height), face)
-        << "the client area is taller than the layout";
+    // The kiosk shell gives the window the whole output, whose 800 × 500 logical pixels are
+    // scale times as many device pixels: the client area covers them all, and in it the
+    // panels' bevels sit where the 96-DPI layout puts them, scaled, one device pixel wide.
+    // The face below the dial's panel, clear of the pointer and of the buttons.
+    const std::uint32_t face = picture.At(s(4), s(300));
+    EXPECT_EQ(picture.At(800 * scale - 2, 500 * scale - 2), face)
+        << "the client area does not cover the output";
+    const struct {
+        int Left, Top, Width, Height;
+    } panels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
+    for (const auto& p : panels) {
+        const int left = s(p.Left), top = s(p.Top);
+        const int right = s(p.Left + p.Width), bottom = s(p.Top + p.Height);
+        const int middle = (left + right) / 2;
+        EXPECT_EQ(picture.At(middle, top - 1), face) << "above the panel at " << left;
+        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel";
+        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face)) << "bottom bevel";
+        EXPECT_EQ(picture.At(middle, bottom), face) << "below the panel at " << left;
+        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face));
+        EXPECT_EQ(picture.At(right, (top + bottom) / 2), face) << "right of the panel";
+    }
 
     // The compositor goes: the program ends as a closed window does.
     weston.Stop();
