@@ -48,18 +48,7 @@ TEST_P(E2eTest, ClientAreaAndBevelledPanelsWhereTheLayoutPutsThem) {
     const TPicture picture = Window->Grab();
     const std::uint32_t face = picture.At(2, 2);
     // Each panel: raised bevel, lighter on its top row, darker on its bottom row.
-    const struct {
-        int Left, Top, Width, Height;
-    } panels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
-    for (const auto& p : panels) {
-        const int left = S(p.Left), top = S(p.Top);
-        const int right = S(p.Left + p.Width), bottom = S(p.Top + p.Height);
-        const int middle = (left + right) / 2;
-        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel at " << left;
-        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face)) << "bottom bevel";
-        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face));
-        EXPECT_EQ(picture.At(middle, top - 1), face) << "nothing above the panel";
-    }
+    EXPECT_EQ(PanelBevelFaults(picture, S, face), std::vector<std::string>{});
     // Each button stands out from the window face somewhere inside its box.
     const struct {
         int Left, Top, Width, Height;

@@ -131,8 +131,7 @@ TEST_P(WaylandTest, DrawsAsX11AtTheScaledDpiAndEndsWithZeroWhenTheCompositorGoes
     const auto output = TWindow::Find(host, "Weston Compositor", 15s);
     ASSERT_TRUE(output) << "weston's output window did not appear";
     // weston draws its pointer into the picture: off to the output's far corner with it.
-    XWarpPointer(host.Connection(), 0, output->Id(), 0, 0, 0, 0, 800 * scale - 1,
-                 500 * scale - 1);
+    XWarpPointer(host.Connection(), 0, output->Id(), 0, 0, 0, 0, 800 * scale - 1, 500 * scale - 1);
     XSync(host.Connection(), False);
     TProgram program(host, ExecutablePath(), 0, weston.Environment());
 
@@ -172,20 +171,7 @@ TEST_P(WaylandTest, DrawsAsX11AtTheScaledDpiAndEndsWithZeroWhenTheCompositorGoes
     const std::uint32_t face = picture.At(s(4), s(300));
     EXPECT_EQ(picture.At(800 * scale - 2, 500 * scale - 2), face)
         << "the client area does not cover the output";
-    const struct {
-        int Left, Top, Width, Height;
-    } panels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
-    for (const auto& p : panels) {
-        const int left = s(p.Left), top = s(p.Top);
-        const int right = s(p.Left + p.Width), bottom = s(p.Top + p.Height);
-        const int middle = (left + right) / 2;
-        EXPECT_EQ(picture.At(middle, top - 1), face) << "above the panel at " << left;
-        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel";
-        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face)) << "bottom bevel";
-        EXPECT_EQ(picture.At(middle, bottom), face) << "below the panel at " << left;
-        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face));
-        EXPECT_EQ(picture.At(right, (top + bottom) / 2), face) << "right of the panel";
-    }
+    EXPECT_EQ(PanelBevelFaults(picture, s, face), std::vector<std::string>{});
 
     // The compositor goes: the program ends as a closed window does.
     weston.Stop();

@@ -75,6 +75,33 @@ int IgnoreXError(Display*, XErrorEvent*) {
 }
 } // namespace
 
+std::vector<std::string> PanelBevelFaults(const TPicture& picture, const TScaled& s,
+                                          std::uint32_t face) {
+    const struct {
+        int Left, Top, Width, Height;
+    } panels[] = {{8, 8, 213, 273}, {246, 8, 423, 273}};
+    std::vector<std::string> faults;
+    const auto expect = [&faults](bool holds, const std::string& what, int left) {
+        if (!holds)
+            faults.push_back(what + " of the panel at " + std::to_string(left));
+    };
+    const int lightness = Brightness(face);
+    for (const auto& p : panels) {
+        const int left = s(p.Left), top = s(p.Top);
+        const int right = s(p.Left + p.Width), bottom = s(p.Top + p.Height);
+        const int middle = (left + right) / 2;
+        const int centre = (top + bottom) / 2;
+        expect(Brightness(picture.At(middle, top)) > lightness, "no light top bevel", left);
+        expect(Brightness(picture.At(middle, bottom - 1)) < lightness, "no dark bottom bevel",
+               left);
+        expect(Brightness(picture.At(right - 1, centre)) < lightness, "no dark right bevel", left);
+        expect(picture.At(middle, top - 1) == face, "something above", left);
+        expect(picture.At(middle, bottom) == face, "something below", left);
+        expect(picture.At(right, centre) == face, "something right", left);
+    }
+    return faults;
+}
+
 TXServer::TXServer() {
     XSetErrorHandler(IgnoreXError);
     int fds[2];

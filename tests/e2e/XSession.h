@@ -63,6 +63,12 @@ struct TPicture {
     }
 };
 
+// The two panels' raised bevels in picture, a client area at s.Dpi whose face is face: for
+// each panel, lighter on its top row and darker on its bottom and right edges, with face just
+// outside. Says what is wrong, or nothing.
+std::vector<std::string> PanelBevelFaults(const TPicture& picture, const TScaled& s,
+                                          std::uint32_t face);
+
 class TXServer {
   public:
     TXServer();
