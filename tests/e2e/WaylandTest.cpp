@@ -167,9 +167,10 @@ TEST_P(WaylandTest, DrawsAsX11AtTheScaledDpiAndEndsWithZeroWhenTheCompositorGoes
     // The kiosk shell gives the window the whole output, whose 800 × 500 logical pixels are
     // scale times as many device pixels: the client area covers them all, and in it the
     // panels' bevels sit where the 96-DPI layout puts them, scaled, one device pixel wide.
-    // The face below the dial's panel, clear of the pointer and of the buttons.
+    // The face below the dial's panel, clear of the pointer and of the buttons; the output's
+    // far corner is where the pointer may be.
     const std::uint32_t face = picture.At(s(4), s(300));
-    EXPECT_EQ(picture.At(800 * scale - 2, 500 * scale - 2), face)
+    EXPECT_EQ(picture.At(800 * scale - 20, 500 * scale - 20), face)
         << "the client area does not cover the output";
     EXPECT_EQ(PanelBevelFaults(picture, s, face), std::vector<std::string>{});
 

@@ -41,12 +41,12 @@ TEST_P(ToLogicalTest, CoversTheDeviceRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ratios, ToLogicalTest,
-    ::testing::Values(TLogicalCase{1, TRect(3, 5, 10, 11), QRect(3, 5, 7, 6)},
-                      TLogicalCase{2, TRect(16, 16, 402, 522), QRect(8, 8, 193, 253)},
-                      TLogicalCase{2, TRect(3, 5, 10, 11), QRect(1, 2, 4, 4)},
-                      TLogicalCase{3, TRect(48, 48, 627, 807), QRect(16, 16, 193, 253)},
-                      TLogicalCase{3, TRect(4, 2, 5, 7), QRect(1, 0, 1, 3)},
-                      TLogicalCase{2, TRect(-3, -1, 1, 1), QRect(-2, -1, 3, 2)}),
+    ::testing::Values(TLogicalCase{1, TRect{3, 5, 10, 11}, QRect(3, 5, 7, 6)},
+                      TLogicalCase{2, TRect{16, 16, 402, 522}, QRect(8, 8, 193, 253)},
+                      TLogicalCase{2, TRect{3, 5, 10, 11}, QRect(1, 2, 4, 4)},
+                      TLogicalCase{3, TRect{48, 48, 627, 807}, QRect(16, 16, 193, 253)},
+                      TLogicalCase{3, TRect{4, 2, 5, 7}, QRect(1, 0, 1, 3)},
+                      TLogicalCase{2, TRect{-3, -1, 1, 1}, QRect(-2, -1, 3, 2)}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST(WholeRatioTest, FractionalAndSmallRatiosCountAsOne) {
@@ -126,7 +126,7 @@ TEST_P(ScaleChangeTest, WorksInDevicePixelsAndDrawsAsAtThatDpi) {
     EXPECT_EQ(Form->ClientHeight(), 356 * r);
     EXPECT_EQ(Window()->size(), QSize(685, 356));
     EXPECT_EQ(qt::Widget(*Form->Panel2)->geometry(), QRect(246, 8, 423, 273));
-    EXPECT_EQ(Form->Panel2->BoundsRect(), TRect(246 * r, 8 * r, 669 * r, 281 * r));
+    EXPECT_EQ(Form->Panel2->BoundsRect(), (TRect{246 * r, 8 * r, 669 * r, 281 * r}));
     QWidget* button = qt::Widget(*Form->Button2);
     EXPECT_EQ(button->geometry(), QRect(336, 287, 97, 37));
     // The button's text: its device height over the ratio, in logical pixels.

@@ -117,7 +117,9 @@ int ScreenRatio(const QScreen* screen) {
 }
 
 int DeviceRatio(const QWidget* widget) {
-    const QWidget* window = widget->window();
+    const QWidget* window = widget != nullptr ? widget->window() : nullptr;
+    if (window == nullptr)
+        return 1;
     if (const auto* form = dynamic_cast<const TFormWidget*>(window))
         return form->Ratio();
     return WholeRatio(window->devicePixelRatio());
@@ -128,10 +130,14 @@ QRect ToLogical(const TRect& rect, int ratio) {
         return ToQRect(rect);
     // Outward: floor the top-left, ceil the bottom-right.
     const auto down = [ratio](int v) { return v >= 0 ? v / ratio : -((-v + ratio - 1) / ratio); };
-    const auto up = [ratio, &down](int v) { return -down(-v); };
+    const auto up = [&down](int v) { return -down(-v); };
     const int left = down(rect.Left);
     const int top = down(rect.Top);
     return {left, top, up(rect.Right) - left, up(rect.Bottom) - top};
+}
+
+QSize LogicalSize(int width, int height, int ratio) {
+    return ToLogical(TRect{0, 0, width, height}, ratio).size();
 }
 
 QRegion ToLogical(const QRegion& deviceRegion, int ratio) {
@@ -140,7 +146,7 @@ QRegion ToLogical(const QRegion& deviceRegion, int ratio) {
     QRegion logical;
     for (const QRect& r : deviceRegion)
         logical +=
-            ToLogical(TRect(r.left(), r.top(), r.x() + r.width(), r.y() + r.height()), ratio);
+            ToLogical(TRect{r.left(), r.top(), r.x() + r.width(), r.y() + r.height()}, ratio);
     return logical;
 }
 
@@ -208,7 +214,7 @@ TFormWidget::TFormWidget(TForm& form)
     QPalette colours = palette();
     colours.setColor(QPalette::Window, ToQColor(form.Color()));
     setPalette(colours);
-    resize(ToLogical(TRect(0, 0, form.ClientWidth(), form.ClientHeight()), FRatio).size());
+    resize(LogicalSize(form.ClientWidth(), form.ClientHeight(), FRatio));
     setWindowIcon(QIcon(QStringLiteral(":/velometra/icon.png")));
 }
 
@@ -216,7 +222,7 @@ TFormWidget::TFormWidget(TForm& form)
 // follows that through the window's resize events instead.
 void TFormWidget::SetBounds(const TRect& bounds) {
     if (!SizedBySystem(this))
-        resize(ToLogical(TRect(0, 0, bounds.Width(), bounds.Height()), FRatio).size());
+        resize(LogicalSize(bounds.Width(), bounds.Height(), FRatio));
 }
 
 void TFormWidget::SetText(const String& text) {
@@ -284,8 +290,7 @@ void TFormWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QSize size = event->size() * FRatio;
     // A device size that is not a whole number of logical pixels rounds up in the window.
-    if (ToLogical(TRect(0, 0, FForm->ClientWidth(), FForm->ClientHeight()), FRatio).size() !=
-        event->size())
+    if (LogicalSize(FForm->ClientWidth(), FForm->ClientHeight(), FRatio) != event->size())
         FForm->SetClientSize(size.width(), size.height());
 }
 
@@ -339,7 +344,7 @@ void TFormWidget::Reratio(int ratio) {
     setUpdatesEnabled(false);
     FRatio = ratio;
     if (!SizedBySystem(this))
-        resize(ToLogical(TRect(0, 0, FForm->ClientWidth(), FForm->ClientHeight()), ratio).size());
+        resize(LogicalSize(FForm->ClientWidth(), FForm->ClientHeight(), ratio));
     for (const auto& component : FForm->Components()) {
         const auto* control = dynamic_cast<const TWinControl*>(component.get());
         if (control != nullptr && control->Handle() != nullptr) {

@@ -34,6 +34,8 @@ int DeviceRatio(const QWidget* widget);
 // rect in logical pixels: the smallest logical rectangle that covers it.
 QRect ToLogical(const TRect& rect, int ratio);
 QRegion ToLogical(const QRegion& deviceRegion, int ratio);
+// A device size in logical pixels, rounded up.
+QSize LogicalSize(int width, int height, int ratio);
 QRegion ToDevice(const QRegion& logicalRegion, int ratio);
 // The toolkit font that shows font at its device pixel height in a window of ratio,
 // whose logical DPI is logicalDpi.
