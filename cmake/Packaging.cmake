@@ -124,6 +124,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # so no linker dependency names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's Wayland platform: without it a Wayland desktop runs the program through XWayland,
+# which the compositor enlarges, soft, on a scaled screen.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # velometra_<version>_<arch>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

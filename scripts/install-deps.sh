@@ -22,7 +22,7 @@ declare -A groups=(
   # Everything `make test` and `make test-sanitize` run: the suites, the packaging checks, the
   # Windows program under Wine, and the screen-reader check (Orca on its own accessibility bus).
   [test]="@suites @windows @package xauth xdotool desktop-file-utils appstream lintian wine64 orca
-    at-spi2-core dbus python3"
+    at-spi2-core dbus python3 weston qt6-wayland"
   # The benchmarks: the Linux program and its peer, then the Windows program and its GDI peer
   # under Wine (its peer check is a GoogleTest).
   [bench]="@suites @windows libbenchmark-dev wine64"

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -47,22 +49,36 @@ inline TSurfaceBox TankSurface(const TScaled& s) {
     return Surface(s, 246, 8, 6, 8, 381, 253);
 }
 
-// Each panel at its scaled edges: a raised bevel, lighter than the window face on its top
-// row and darker on its bottom row and right column, with only the face just outside it.
-inline void ExpectBevelledPanels(const TPicture& picture, const TScaled& s) {
-    const std::uint32_t face = picture.At(2, 2);
+// The two panels' raised bevels in picture, a client area at s.Dpi whose face is face: for
+// each panel, lighter on its top row and darker on its bottom and right edges, with only the
+// face just outside. Says what is wrong, or nothing.
+inline std::vector<std::string> PanelBevelFaults(const TPicture& picture, const TScaled& s,
+                                                 std::uint32_t face) {
+    std::vector<std::string> faults;
+    const auto expect = [&faults](bool holds, const std::string& what, int left) {
+        if (!holds)
+            faults.push_back(what + " of the panel at " + std::to_string(left));
+    };
+    const int lightness = Brightness(face);
     for (const TLayoutBox& p : kPanels) {
         const int left = s(p.Left), top = s(p.Top);
         const int right = s(p.Left + p.Width), bottom = s(p.Top + p.Height);
         const int middle = (left + right) / 2;
-        EXPECT_GT(Brightness(picture.At(middle, top)), Brightness(face)) << "top bevel at " << top;
-        EXPECT_EQ(picture.At(middle, top - 1), face) << "above the panel at " << top;
-        EXPECT_LT(Brightness(picture.At(middle, bottom - 1)), Brightness(face))
-            << "bottom bevel at " << bottom - 1;
-        EXPECT_EQ(picture.At(middle, bottom), face) << "below the panel at " << bottom;
-        EXPECT_LT(Brightness(picture.At(right - 1, (top + bottom) / 2)), Brightness(face))
-            << "right bevel at " << right - 1;
+        const int centre = (top + bottom) / 2;
+        expect(Brightness(picture.At(middle, top)) > lightness, "no light top bevel", left);
+        expect(Brightness(picture.At(middle, bottom - 1)) < lightness, "no dark bottom bevel",
+               left);
+        expect(Brightness(picture.At(right - 1, centre)) < lightness, "no dark right bevel", left);
+        expect(picture.At(middle, top - 1) == face, "something above", left);
+        expect(picture.At(middle, bottom) == face, "something below", left);
+        expect(picture.At(right, centre) == face, "something right", left);
     }
+    return faults;
+}
+
+// The same, for a window whose face shows at its top-left corner.
+inline void ExpectBevelledPanels(const TPicture& picture, const TScaled& s) {
+    EXPECT_EQ(PanelBevelFaults(picture, s, picture.At(2, 2)), std::vector<std::string>{});
 }
 
 } // namespace e2e

@@ -126,7 +126,8 @@ TXServer::~TXServer() {
     }
 }
 
-TProgram::TProgram(const TXServer& server, const std::string& exe, int fontDpi) {
+TProgram::TProgram(const TXServer& server, const std::string& exe, int fontDpi,
+                   const TEnvironment& environment) {
     int errors[2];
     if (pipe(errors) != 0)
         throw std::runtime_error("pipe failed");
@@ -141,6 +142,12 @@ TProgram::TProgram(const TXServer& server, const std::string& exe, int fontDpi) 
             setenv("QT_FONT_DPI", std::to_string(fontDpi).c_str(), 1);
         else
             unsetenv("QT_FONT_DPI");
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
         // A launcher (Wine for the Windows program) is handed the executable and the DPI.
         if (const char* launcher = std::getenv("VELOMETRA_LAUNCHER"); launcher != nullptr) {
             const std::string dpi = std::to_string(fontDpi > 0 ? fontDpi : 96);

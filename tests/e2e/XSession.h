@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -79,9 +80,13 @@ class TXServer {
 
 class TProgram {
   public:
+    // Environment variables set on top of the program's, after the server's; an empty value
+    // unsets the variable.
+    using TEnvironment = std::vector<std::pair<std::string, std::string>>;
     // Starts the executable on server with the given QT_FONT_DPI (0: not set). With
     // VELOMETRA_LAUNCHER set, starts that instead, given the executable and the DPI (Wine).
-    TProgram(const TXServer& server, const std::string& exe, int fontDpi);
+    TProgram(const TXServer& server, const std::string& exe, int fontDpi,
+             const TEnvironment& environment = {});
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;

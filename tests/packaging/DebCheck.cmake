@@ -22,6 +22,13 @@ if(NOT result EQUAL 0 OR NOT count EQUAL 1)
   message(FATAL_ERROR "cpack made ${count} package(s):\n${output}")
 endif()
 
+# A Wayland desktop runs the program natively only with Qt's Wayland platform.
+execute_process(COMMAND dpkg-deb --field ${debs} Recommends
+                RESULT_VARIABLE result OUTPUT_VARIABLE recommends ERROR_VARIABLE recommends)
+if(NOT result EQUAL 0 OR NOT recommends MATCHES "(^|[ ,])qt6-wayland([ ,(]|\n|$)")
+  message(FATAL_ERROR "the package does not recommend qt6-wayland: ${recommends}")
+endif()
+
 execute_process(COMMAND "${LINTIAN}" --fail-on error --display-info --tag-display-limit 0 ${debs}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 message("lintian ${debs}:\n${output}")

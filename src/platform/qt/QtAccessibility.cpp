@@ -72,8 +72,9 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
     QRect rect() const override {
         if (!FPanel)
             return {};
-        return QRect(FPanel->mapToGlobal(QPoint(FBox->Left(), FBox->Top())),
-                     QSize(FBox->Width(), FBox->Height()));
+        // The box's bounds are device pixels; the screen's coordinates are logical.
+        const QRect box = ToLogical(FBox->BoundsRect(), DeviceRatio(FPanel));
+        return {FPanel->mapToGlobal(box.topLeft()), box.size()};
     }
     QAccessible::Role role() const override {
         switch (FBox->AccessibleState().Role) {

@@ -50,12 +50,14 @@ QRect ToQRect(const TRect& rect) {
     return {rect.Left, rect.Top, rect.Width(), rect.Height()};
 }
 
-// A panel's paint event, as TPanel::Expose draws into it.
+// A paint event, as TPanel::Expose draws into it. The layer's coordinates are device
+// pixels; the painter's are logical ones, so a device rectangle goes to the painter divided
+// by the ratio, which the toolkit multiplies back onto whole device pixels.
 class TExposedArea final : public IExposedArea {
   public:
-    TExposedArea(QWidget& widget, const QRegion& region)
-        : FWidget(widget), FPainter(&widget), FExposed(region.intersected(widget.rect())),
-          FRegion(region) {}
+    TExposedArea(QWidget& widget, const QRegion& region, int ratio)
+        : FWidget(widget), FPainter(&widget), FRatio(ratio),
+          FRegion(ToDevice(region.intersected(widget.rect()), ratio)) {}
 
     bool FillAround(const std::vector<TRect>& holes, TColor color) override {
         QRegion background = FRegion;
@@ -63,38 +65,108 @@ class TExposedArea final : public IExposedArea {
             background -= ToQRect(hole);
         if (background.isEmpty())
             return false;
-        FPainter.setClipRegion(background);
-        FPainter.fillRect(FWidget.rect(), ToQColor(color));
-        FPainter.setClipping(false);
+        for (const QRect& r : background)
+            FPainter.fillRect(Logical(r), ToQColor(color));
         return true;
     }
     void FillRect(const TRect& rect, TColor color) override {
-        FPainter.fillRect(ToQRect(rect), ToQColor(color));
+        FPainter.fillRect(Logical(ToQRect(rect)), ToQColor(color));
     }
-    bool Exposes(const TRect& rect) const override { return FExposed.intersects(ToQRect(rect)); }
+    bool Exposes(const TRect& rect) const override { return FRegion.intersects(ToQRect(rect)); }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         const QRect place(origin.X, origin.Y, pixels.Width, pixels.Height);
         // Only what the paint event asks for is copied: after a paint that changed little
-        // that is a few rows, not the whole surface.
-        const QImage image(reinterpret_cast<const uchar*>(pixels.Pixels), pixels.Width,
-                           pixels.Height, pixels.Stride * 4, QImage::Format_RGB32);
-        for (const QRect& r : FExposed.intersected(place))
-            FPainter.drawImage(r.topLeft(), image, r.translated(-place.topLeft()));
+        // that is a few rows, not the whole surface. The picture is handed over at the
+        // window's ratio, so each of its pixels lands on one device pixel.
+        QImage image(reinterpret_cast<const uchar*>(pixels.Pixels), pixels.Width, pixels.Height,
+                     pixels.Stride * 4, QImage::Format_RGB32);
+        image.setDevicePixelRatio(FRatio);
+        for (const QRect& r : FRegion.intersected(place)) {
+            FPainter.drawImage(Logical(r).topLeft(), image, QRectF(r.translated(-place.topLeft())));
+        }
     }
     void PutUpLater(const TRect& rect) override {
-        const QRegion rest = QRegion(ToQRect(rect)).subtracted(FExposed);
+        const QRegion rest = QRegion(ToQRect(rect)).subtracted(FRegion);
         if (!rest.isEmpty())
-            FWidget.update(rest);
+            FWidget.update(ToLogical(rest, FRatio));
     }
 
   private:
     QWidget& FWidget;
     QPainter FPainter;
-    QRegion FExposed;
-    QRegion FRegion;
+    int FRatio;
+    QRegion FRegion; // what is exposed, in device pixels
+
+    QRectF Logical(const QRect& device) const {
+        return {device.x() / qreal(FRatio), device.y() / qreal(FRatio),
+                device.width() / qreal(FRatio), device.height() / qreal(FRatio)};
+    }
 };
 
 } // namespace
+
+int WholeRatio(qreal devicePixelRatio) {
+    const long whole = std::lround(devicePixelRatio);
+    return whole > 1 && std::abs(devicePixelRatio - static_cast<qreal>(whole)) < 1e-6
+               ? static_cast<int>(whole)
+               : 1;
+}
+
+int ScreenRatio(const QScreen* screen) {
+    return screen != nullptr ? WholeRatio(screen->devicePixelRatio()) : 1;
+}
+
+int DeviceRatio(const QWidget* widget) {
+    const QWidget* window = widget != nullptr ? widget->window() : nullptr;
+    if (window == nullptr)
+        return 1;
+    if (const auto* form = dynamic_cast<const TFormWidget*>(window))
+        return form->Ratio();
+    return WholeRatio(window->devicePixelRatio());
+}
+
+QRect ToLogical(const TRect& rect, int ratio) {
+    if (ratio == 1)
+        return ToQRect(rect);
+    // Outward: floor the top-left, ceil the bottom-right.
+    const auto down = [ratio](int v) { return v >= 0 ? v / ratio : -((-v + ratio - 1) / ratio); };
+    const auto up = [&down](int v) { return -down(-v); };
+    const int left = down(rect.Left);
+    const int top = down(rect.Top);
+    return {left, top, up(rect.Right) - left, up(rect.Bottom) - top};
+}
+
+QSize LogicalSize(int width, int height, int ratio) {
+    return ToLogical(TRect{0, 0, width, height}, ratio).size();
+}
+
+QRegion ToLogical(const QRegion& deviceRegion, int ratio) {
+    if (ratio == 1)
+        return deviceRegion;
+    QRegion logical;
+    for (const QRect& r : deviceRegion)
+        logical +=
+            ToLogical(TRect{r.left(), r.top(), r.x() + r.width(), r.y() + r.height()}, ratio);
+    return logical;
+}
+
+QRegion ToDevice(const QRegion& logicalRegion, int ratio) {
+    if (ratio == 1)
+        return logicalRegion;
+    QRegion device;
+    for (const QRect& r : logicalRegion)
+        device += QRect(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
+    return device;
+}
+
+QFont ToQFont(const TFont& font, int ratio, int logicalDpi) {
+    QFont result = ToQFont(font);
+    // Point sizes are fractional where pixel sizes are not: the device height over the ratio
+    // need not be a whole logical pixel.
+    if (ratio > 1 && logicalDpi > 0)
+        result.setPointSizeF(result.pixelSize() * 72.0 / (ratio * logicalDpi));
+    return result;
+}
 
 TPanelWidget::TPanelWidget(TPanel& panel, INativeWindow& parent)
     : TQtWindow<QWidget>(Widget(&parent)), FPanel(&panel) {
@@ -109,7 +181,7 @@ TPanelWidget::~TPanelWidget() {
 
 void TPanelWidget::paintEvent(QPaintEvent* event) {
     const TPanelPaint painting;
-    TExposedArea area(*this, event->region());
+    TExposedArea area(*this, event->region(), DeviceRatio(this));
     FPanel->Expose(area);
 }
 
@@ -134,12 +206,15 @@ bool SizedBySystem(const QWidget* window) {
 
 } // namespace
 
-TFormWidget::TFormWidget(TForm& form) : TQtWindow<QWidget>(nullptr), FForm(&form) {
+TFormWidget::TFormWidget(TForm& form)
+    : TQtWindow<QWidget>(nullptr), FForm(&form),
+      // New windows open on the primary screen, whose scale the layout was made for.
+      FRatio(ScreenRatio(QGuiApplication::primaryScreen())) {
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, ToQColor(form.Color()));
     setPalette(colours);
-    resize(form.ClientWidth(), form.ClientHeight());
+    resize(LogicalSize(form.ClientWidth(), form.ClientHeight(), FRatio));
     setWindowIcon(QIcon(QStringLiteral(":/velometra/icon.png")));
 }
 
@@ -147,7 +222,7 @@ TFormWidget::TFormWidget(TForm& form) : TQtWindow<QWidget>(nullptr), FForm(&form
 // follows that through the window's resize events instead.
 void TFormWidget::SetBounds(const TRect& bounds) {
     if (!SizedBySystem(this))
-        resize(bounds.Width(), bounds.Height());
+        resize(LogicalSize(bounds.Width(), bounds.Height(), FRatio));
 }
 
 void TFormWidget::SetText(const String& text) {
@@ -204,7 +279,8 @@ void TFormWidget::FollowMonitor() {
     Watch(window->screen());
     // The layout was scaled for the screen new windows open on; a window that the system
     // put on another one takes that screen's DPI before it is first shown.
-    if (window->screen() != QGuiApplication::primaryScreen())
+    if (window->screen() != QGuiApplication::primaryScreen() ||
+        ScreenRatio(window->screen()) != FRatio)
         Rescale(window->screen());
 }
 
@@ -212,8 +288,9 @@ void TFormWidget::FollowMonitor() {
 // rescale starts from the size the window has, not from the layout's.
 void TFormWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize size = event->size();
-    if (size.width() != FForm->ClientWidth() || size.height() != FForm->ClientHeight())
+    const QSize size = event->size() * FRatio;
+    // A device size that is not a whole number of logical pixels rounds up in the window.
+    if (LogicalSize(FForm->ClientWidth(), FForm->ClientHeight(), FRatio) != event->size())
         FForm->SetClientSize(size.width(), size.height());
 }
 
@@ -238,24 +315,52 @@ QScreen* TFormWidget::CurrentScreen() const {
 void TFormWidget::Rescale(QScreen* screen) {
     if (screen == nullptr)
         return;
-    const auto monitorPpi = static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch()));
-    if (!FForm->RescaleNeeded(monitorPpi))
+    // A window on a screen of ratio R works at R times the screen's logical DPI, in device
+    // pixels.
+    const int ratio = ScreenRatio(screen);
+    const auto monitorPpi =
+        static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch())) * ratio;
+    if (!FForm->RescaleNeeded(monitorPpi)) {
+        if (ratio != FRatio)
+            Reratio(ratio);
         return;
+    }
     const QSize given = size();
     setUpdatesEnabled(false);
+    // The bounds that follow are device pixels of the new ratio.
+    FRatio = ratio;
     FForm->ScaleForPPI(monitorPpi);
     // A maximised or full-screen window keeps the size the system gave it on this screen.
     if (SizedBySystem(this))
-        FForm->SetClientSize(given.width(), given.height());
+        FForm->SetClientSize(given.width() * ratio, given.height() * ratio);
     setUpdatesEnabled(true);
     // Everything again, at the new scale.
     update();
 }
 
+// The same DPI at another ratio (from a screen of 192 DPI to one of scale 2): the layout
+// stays as it is in device pixels, and every window takes its logical bounds and font anew.
+void TFormWidget::Reratio(int ratio) {
+    setUpdatesEnabled(false);
+    FRatio = ratio;
+    if (!SizedBySystem(this))
+        resize(LogicalSize(FForm->ClientWidth(), FForm->ClientHeight(), ratio));
+    for (const auto& component : FForm->Components()) {
+        const auto* control = dynamic_cast<const TWinControl*>(component.get());
+        if (control != nullptr && control->Handle() != nullptr) {
+            control->Handle()->SetBounds(control->BoundsRect());
+            control->Handle()->SetFont(control->Font());
+        }
+    }
+    setUpdatesEnabled(true);
+    update();
+}
+
 void QueuePutUp(QWidget* widget, const std::vector<TRect>& rects) {
+    const int ratio = DeviceRatio(widget);
     QRegion region;
     for (const TRect& r : rects)
-        region += ToQRect(r);
+        region += ToLogical(r, ratio);
     gPutUps.emplace_back(widget, region);
 }
 

@@ -142,6 +142,22 @@ void StartMessageHandler(QtMsgType type, const QMessageLogContext& context,
     FailStart(d.Program, Reason(d, message));
 }
 
+// The handler the toolkit had before the program's, which gets every message the program's
+// does not handle itself.
+QtMessageHandler gRunningPrevious = nullptr;
+
+// Installed once the toolkit runs. A Wayland compositor that goes away (the session ends,
+// the compositor is stopped) takes the program's window with it, and the toolkit would then
+// end the program with a failure code: the program ends as a window the compositor closed,
+// with 0. Nothing is left to save or show.
+void RunningMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (message.startsWith(QLatin1String("The Wayland connection broke")))
+        std::_Exit(0);
+    if (gRunningPrevious != nullptr)
+        gRunningPrevious(type, context, message);
+}
+
 std::string FileName(const char* path) {
     std::string name = path != nullptr ? path : "Velometra";
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
@@ -225,13 +241,19 @@ TQtBackend::TQtBackend(const char* programName) {
         const QMessageLogContext context(held.File, held.Line, held.Function, held.Category);
         diagnosis.Previous(held.Type, context, held.Text);
     }
+    if (const QtMessageHandler previous = qInstallMessageHandler(RunningMessageHandler);
+        previous != RunningMessageHandler)
+        gRunningPrevious = previous;
     InitResources();
     RegisterFallbackFont();
     qt::InstallAccessibility();
-    // New windows open on the primary screen, whose DPI is also the font DPI.
+    // New windows open on the primary screen, whose DPI is also the font DPI. A screen of
+    // whole scale R (Wayland's output scale) has R device pixels to each of its logical
+    // ones, and the layer draws in device pixels: its DPI is R times the logical one.
     const QScreen* screen = QGuiApplication::primaryScreen();
     FScreenPixelsPerInch =
-        screen != nullptr ? static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch()))
+        screen != nullptr ? static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch())) *
+                                qt::ScreenRatio(screen)
                           : DesignPixelsPerInch;
 }
 

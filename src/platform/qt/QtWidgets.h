@@ -6,7 +6,11 @@
 #include "platform/qt/QtSupport.h"
 
 #include <QAccessible>
+#include <QFont>
 #include <QPushButton>
+#include <QRect>
+#include <QRegion>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +20,26 @@
 #include <vector>
 
 namespace vcl::qt {
+
+// Device pixels and the toolkit's logical pixels. The layer lays out and draws in device
+// pixels; where the toolkit reports a whole device pixel ratio R > 1 (a Wayland output's
+// scale) its widgets take logical ones, device / R, which is exact for a layout scaled R
+// times from 96 DPI. A fractional or missing ratio counts as 1 and leaves any scaling to
+// the toolkit.
+int WholeRatio(qreal devicePixelRatio);
+// The ratio a screen's windows have.
+int ScreenRatio(const QScreen* screen);
+// The ratio the top-level window of widget works at.
+int DeviceRatio(const QWidget* widget);
+// rect in logical pixels: the smallest logical rectangle that covers it.
+QRect ToLogical(const TRect& rect, int ratio);
+QRegion ToLogical(const QRegion& deviceRegion, int ratio);
+// A device size in logical pixels, rounded up.
+QSize LogicalSize(int width, int height, int ratio);
+QRegion ToDevice(const QRegion& logicalRegion, int ratio);
+// The toolkit font that shows font at its device pixel height in a window of ratio,
+// whose logical DPI is logicalDpi.
+QFont ToQFont(const TFont& font, int ratio, int logicalDpi);
 
 // Queues the changed rectangles of widget for FlushPutUps.
 void QueuePutUp(QWidget* widget, const std::vector<TRect>& rects);
@@ -37,10 +61,12 @@ template <class TWidget> class TQtWindow : public TWidget, public INativeWindow 
     }
 
     void SetBounds(const TRect& bounds) override {
-        this->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        this->setGeometry(ToLogical(bounds, DeviceRatio(this)));
     }
     void SetText(const String& /*text*/) override {}
-    void SetFont(const TFont& font) override { this->setFont(ToQFont(font)); }
+    void SetFont(const TFont& font) override {
+        this->setFont(ToQFont(font, DeviceRatio(this), this->logicalDpiY()));
+    }
     void Show(TShowState /*state*/) override {}
     void Close() override {}
     bool Visible() const override { return this->isVisible(); }
@@ -49,7 +75,7 @@ template <class TWidget> class TQtWindow : public TWidget, public INativeWindow 
     bool Focused() const override { return this->hasFocus(); }
     void SetFocus() override { this->setFocus(Qt::OtherFocusReason); }
     void Invalidate(const TRect& rect) override {
-        this->update(rect.Left, rect.Top, rect.Width(), rect.Height());
+        this->update(ToLogical(rect, DeviceRatio(this)));
     }
     void PutUp(const std::vector<TRect>& rects) override { QueuePutUp(this, rects); }
     void CallLater(std::uint32_t milliseconds, std::function<void()> call) override {
@@ -96,10 +122,13 @@ class TButtonWidget final : public TQtWindow<QPushButton> {
     void SetText(const String& text) override;
 };
 
-// A form's top-level window; it follows the DPI of whatever screen it is on.
+// A form's top-level window; it follows the DPI and the scale of whatever screen it is on.
 class TFormWidget final : public TQtWindow<QWidget> {
   public:
     explicit TFormWidget(TForm& form);
+
+    // The device pixel ratio the form is laid out for.
+    int Ratio() const { return FRatio; }
 
     void SetBounds(const TRect& bounds) override;
     void SetText(const String& text) override;
@@ -115,10 +144,12 @@ class TFormWidget final : public TQtWindow<QWidget> {
   private:
     TForm* FForm;
     QMetaObject::Connection FDpiConnection;
+    int FRatio = 1;
 
     void Watch(QScreen* screen);
     QScreen* CurrentScreen() const;
     void Rescale(QScreen* screen);
+    void Reratio(int ratio);
 };
 
 // The Qt widget behind a control's handle; null while the control has none.
