@@ -371,10 +371,17 @@ void TWindowHandle::RunLater(HWND wnd) {
         call();
 }
 
+// What changed, each as its own event, as on the other backends: a screen reader speaks a
+// new name or state as well as a new value.
 void TWindowHandle::AccessibleChanged(const TPaintBox& /*box*/, std::size_t index,
-                                      const TAccessibleState& /*before*/,
-                                      const TAccessibleState& /*now*/) {
-    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Wnd, OBJID_CLIENT, static_cast<LONG>(index + 1));
+                                      const TAccessibleState& before, const TAccessibleState& now) {
+    const auto child = static_cast<LONG>(index + 1);
+    if (now.Name != before.Name)
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Wnd, OBJID_CLIENT, child);
+    if (now.Description != before.Description)
+        NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Wnd, OBJID_CLIENT, child);
+    if (now.Value != before.Value || now.ValueText != before.ValueText)
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Wnd, OBJID_CLIENT, child);
 }
 
 void TFormHandle::SetBounds(const TRect& bounds) {
