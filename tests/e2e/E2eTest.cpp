@@ -216,6 +216,34 @@ TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
         << "Tab, Space did not press RIEMPI";
 }
 
+TEST_P(InstrumentsTest, TabThenEnterWorksLikeAClick) {
+    Window->Focus();
+    std::this_thread::sleep_for(100ms);
+    Window->Key("Tab");
+    Window->Key("Return");
+    EXPECT_TRUE(Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; }))
+        << "Tab, Enter did not press RIEMPI";
+}
+
+TEST_P(InstrumentsTest, TheFocusComesBackToTheLastFocusedButton) {
+    // RIEMPI has the focus when the window loses it; on its return Space presses RIEMPI, not
+    // the first button.
+    const TPicture before = Window->Grab();
+    Window->Focus();
+    std::this_thread::sleep_for(100ms);
+    Window->Key("Tab");
+    std::this_thread::sleep_for(100ms);
+    Window->Unfocus();
+    std::this_thread::sleep_for(300ms);
+    Window->Focus();
+    std::this_thread::sleep_for(300ms);
+    Window->Key("space");
+    EXPECT_TRUE(Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; }))
+        << "Space after the focus came back did not press RIEMPI";
+    EXPECT_TRUE(SameIn(before, Window->Grab(), Dial()))
+        << "the focus went back to the start button";
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, InstrumentsTest, ::testing::Values(96, 144),
                          [](const auto& param) { return "At" + std::to_string(param.param); });
 
