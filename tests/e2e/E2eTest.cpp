@@ -107,6 +107,8 @@ class InstrumentsTest : public E2eTest {
     void Riempi() const { ClickButton(336, 287, 97, 37); }
     void Chiudi() const { ClickButton(447, 287, 97, 37); }
     void Svuota() const { ClickButton(561, 287, 97, 37); }
+    // The start button has the focus; Tab moves it to RIEMPI, and key presses that.
+    bool TabThenKeyFills(const char* key) const;
 };
 
 TEST_P(InstrumentsTest, AtStartTheDialShowsZeroAndTheTankIsEmpty) {
@@ -206,23 +208,20 @@ TEST_P(InstrumentsTest, StartMovesTheNeedleAndStopFreezesIt) {
     EXPECT_TRUE(SameIn(*stopped, Window->Grab(), dial)) << "the needle moved after Stop";
 }
 
-TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
-    // The start button has the focus; Tab moves it to RIEMPI, Space presses that.
+bool InstrumentsTest::TabThenKeyFills(const char* key) const {
     Window->Focus();
     std::this_thread::sleep_for(100ms);
     Window->Key("Tab");
-    Window->Key("space");
-    EXPECT_TRUE(Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; }))
-        << "Tab, Space did not press RIEMPI";
+    Window->Key(key);
+    return Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; });
+}
+
+TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
+    EXPECT_TRUE(TabThenKeyFills("space")) << "Tab, Space did not press RIEMPI";
 }
 
 TEST_P(InstrumentsTest, TabThenEnterWorksLikeAClick) {
-    Window->Focus();
-    std::this_thread::sleep_for(100ms);
-    Window->Key("Tab");
-    Window->Key("Return");
-    EXPECT_TRUE(Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; }))
-        << "Tab, Enter did not press RIEMPI";
+    EXPECT_TRUE(TabThenKeyFills("Return")) << "Tab, Enter did not press RIEMPI";
 }
 
 TEST_P(InstrumentsTest, TheFocusComesBackToTheLastFocusedButton) {
