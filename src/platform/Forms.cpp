@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #if defined(__unix__)
 #include <dlfcn.h>
@@ -304,9 +305,12 @@ void Dispatch(const TNotifyEvent& handler, TObject* sender) {
 }
 
 void HandleCurrentException() noexcept {
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return;
     try {
         try {
-            throw;
+            std::rethrow_exception(current);
         } catch (const std::exception& error) {
             if (Application == nullptr)
                 throw;
@@ -317,7 +321,9 @@ void HandleCurrentException() noexcept {
             Application->HandleException(Exception(u"Unknown exception"));
         }
     } catch (const std::exception& error) {
-        std::fputs(("Error: " + std::string(error.what()) + "\n").c_str(), stderr);
+        std::fputs("Error: ", stderr);
+        std::fputs(error.what(), stderr);
+        std::fputs("\n", stderr);
     } catch (...) {
         std::fputs("Error: unknown exception\n", stderr);
     }
