@@ -225,6 +225,10 @@ TEST_P(InstrumentsTest, TabThenEnterWorksLikeAClick) {
 }
 
 TEST_P(InstrumentsTest, TheFocusComesBackToTheLastFocusedButton) {
+    // Wine without a window manager did not take the X focus coming back as an activation:
+    // the Windows program's reactivation is tested in process there (Win32FocusTest).
+    if (std::getenv("VELOMETRA_LAUNCHER") != nullptr)
+        GTEST_SKIP() << "needs a window manager under Wine";
     // RIEMPI has the focus when the window loses it; on its return Space presses RIEMPI, not
     // the first button.
     const TPicture before = Window->Grab();

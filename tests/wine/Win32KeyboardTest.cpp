@@ -52,3 +52,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, Win32ArrowKeyTest,
                          });
 
 } // namespace
+
+namespace {
+
+class Win32FocusTest : public Win32WindowTest {
+  protected:
+    void SetUp() override { Start(); }
+};
+
+// Another program's window takes the activation and gives it back: the focus returns to the
+// button that had it, not to the first one.
+TEST_F(Win32FocusTest, TheLastFocusedButtonHasTheFocusWhenTheWindowIsActivatedAgain) {
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPED | WS_VISIBLE, 700, 10, 100,
+                                 60, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    for (TButton* button : {Form1->Button3, Form1->Button2, Form1->Button4}) {
+        SetActiveWindow(FormWnd());
+        SetFocus(win32::Wnd(*button));
+        ASSERT_EQ(GetFocus(), win32::Wnd(*button));
+        SetActiveWindow(other);
+        TPlatform::ProcessEvents(50);
+        ASSERT_NE(GetActiveWindow(), FormWnd());
+        SetActiveWindow(FormWnd());
+        TPlatform::ProcessEvents(50);
+        EXPECT_EQ(GetFocus(), win32::Wnd(*button)) << StringToUtf8(button->Name());
+    }
+    DestroyWindow(other);
+}
+
+} // namespace
