@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #if defined(__unix__)
 #include <dlfcn.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace vcl {
@@ -241,6 +244,23 @@ String TApplication::FatalReportText(const std::exception& error) const {
                 module = file;
             }
         }
+#elif defined(_WIN32)
+        // The offset within the module, which stays the same from run to run under ASLR.
+        HMODULE base = nullptr;
+        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                   GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCWSTR>(e->Address()), &base) != 0) {
+            offset -= reinterpret_cast<std::uintptr_t>(base);
+            wchar_t path[MAX_PATH] = {};
+            const DWORD length = GetModuleFileNameW(base, path, MAX_PATH);
+            if (length > 0 && length < MAX_PATH) {
+                std::string file = StringToUtf8(String(reinterpret_cast<const char16_t*>(path),
+                                                       static_cast<std::size_t>(length)));
+                if (const auto slash = file.find_last_of("/\\"); slash != std::string::npos)
+                    file.erase(0, slash + 1);
+                module = file;
+            }
+        }
 #endif
     }
     char address[32];
@@ -279,23 +299,51 @@ void Dispatch(const TNotifyEvent& handler, TObject* sender) {
         return;
     try {
         handler(sender);
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void HandleCurrentException() noexcept {
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return;
+    try {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& error) {
+            if (Application == nullptr)
+                throw;
+            Application->HandleException(error);
+        } catch (...) {
+            if (Application == nullptr)
+                throw;
+            Application->HandleException(Exception(u"Unknown exception"));
+        }
     } catch (const std::exception& error) {
-        Application->HandleException(error);
+        std::fputs("Error: ", stderr);
+        std::fputs(error.what(), stderr);
+        std::fputs("\n", stderr);
+    } catch (...) {
+        std::fputs("Error: unknown exception\n", stderr);
     }
 }
 
 int TApplication::Execute(const std::function<void()>& body) {
+    String text;
     try {
         body();
         return 0;
     } catch (const std::exception& error) {
-        const String text = FatalReportText(error);
-        if (FErrorReport != nullptr)
-            FErrorReport->ShowFatal(u"Application Error", text);
-        else
-            std::fputs(StringToUtf8(text).c_str(), stderr);
-        return 1;
+        text = FatalReportText(error);
+    } catch (...) {
+        text = FatalReportText(Exception(u"Unknown exception"));
     }
+    if (FErrorReport != nullptr)
+        FErrorReport->ShowFatal(u"Application Error", text);
+    else
+        std::fputs(StringToUtf8(text).c_str(), stderr);
+    return 1;
 }
 
 } // namespace vcl

@@ -188,6 +188,11 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
+// Reports the exception being handled through Application->HandleException, whatever its
+// type; standard error without an application. Raises nothing: it is called where an
+// exception must go no further, such as a callback from the system or a destructor.
+void HandleCurrentException() noexcept;
+
 // Runs handler for sender; an error it raises goes to the application's report.
 void Dispatch(const TNotifyEvent& handler, TObject* sender);
 

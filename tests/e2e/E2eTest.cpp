@@ -84,6 +84,8 @@ class InstrumentsTest : public E2eTest {
     void Riempi() const { ClickButton(kRiempiButton); }
     void Chiudi() const { ClickButton(kChiudiButton); }
     void Svuota() const { ClickButton(kSvuotaButton); }
+    // The start button has the focus; Tab moves it to RIEMPI, and key presses that.
+    bool TabThenKeyFills(const char* key) const;
 };
 
 TEST_P(InstrumentsTest, AtStartTheDialShowsZeroAndTheTankIsEmpty) {
@@ -183,14 +185,43 @@ TEST_P(InstrumentsTest, StartMovesTheNeedleAndStopFreezesIt) {
     EXPECT_TRUE(SameIn(*stopped, Window->Grab(), dial)) << "the needle moved after Stop";
 }
 
-TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
-    // The start button has the focus; Tab moves it to RIEMPI, Space presses that.
+bool InstrumentsTest::TabThenKeyFills(const char* key) const {
     Window->Focus();
     std::this_thread::sleep_for(100ms);
     Window->Key("Tab");
+    Window->Key(key);
+    return Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; });
+}
+
+TEST_P(InstrumentsTest, TabThenSpaceWorksLikeAClick) {
+    EXPECT_TRUE(TabThenKeyFills("space")) << "Tab, Space did not press RIEMPI";
+}
+
+TEST_P(InstrumentsTest, TabThenEnterWorksLikeAClick) {
+    EXPECT_TRUE(TabThenKeyFills("Return")) << "Tab, Enter did not press RIEMPI";
+}
+
+TEST_P(InstrumentsTest, TheFocusComesBackToTheLastFocusedButton) {
+    // Wine without a window manager did not take the X focus coming back as an activation:
+    // the Windows program's reactivation is tested in process there (Win32FocusTest).
+    if (std::getenv("VELOMETRA_LAUNCHER") != nullptr)
+        GTEST_SKIP() << "needs a window manager under Wine";
+    // RIEMPI has the focus when the window loses it; on its return Space presses RIEMPI, not
+    // the first button.
+    const TPicture before = Window->Grab();
+    Window->Focus();
+    std::this_thread::sleep_for(100ms);
+    Window->Key("Tab");
+    std::this_thread::sleep_for(100ms);
+    Window->Unfocus();
+    std::this_thread::sleep_for(300ms);
+    Window->Focus();
+    std::this_thread::sleep_for(300ms);
     Window->Key("space");
     EXPECT_TRUE(Eventually([&] { return CountIn(Window->Grab(), Tank(), IsBlue) > 0; }))
-        << "Tab, Space did not press RIEMPI";
+        << "Space after the focus came back did not press RIEMPI";
+    EXPECT_TRUE(SameIn(before, Window->Grab(), Dial()))
+        << "the focus went back to the start button";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, InstrumentsTest, ::testing::Values(96, 144), TDpiNames());

@@ -350,6 +350,11 @@ void TWindow::Focus() const {
     XSync(FDisplay, False);
 }
 
+void TWindow::Unfocus() const {
+    XSetInputFocus(FDisplay, None, RevertToNone, CurrentTime);
+    XSync(FDisplay, False);
+}
+
 void TWindow::RequestClose() const {
     XEvent event{};
     event.xclient.type = ClientMessage;

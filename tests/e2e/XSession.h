@@ -124,6 +124,8 @@ class TWindow {
     void Click(int x, int y) const;                         // left button, in window coordinates
     void Key(const char* keysym, bool shift = false) const; // e.g. "Tab", "space"
     void Focus() const;
+    // Takes the keyboard focus away from every window, as switching to another program does.
+    void Unfocus() const;
     void RequestClose() const; // WM_DELETE_WINDOW, as a window manager sends it
     // How many mapped top-level windows the server has: an error report would add one.
     static int CountTopLevel(const TXServer& server);

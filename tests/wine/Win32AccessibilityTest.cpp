@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace vcl;
 
@@ -145,6 +146,79 @@ TEST_F(Win32AccessibilityTest, ChildIdsBeyondTheInstrumentsAreRejected) {
         EXPECT_EQ(object->get_accRole(Child(id), &role), E_INVALIDARG) << id;
     }
     object->Release();
+}
+
+} // namespace
+
+namespace {
+
+struct TEvent {
+    DWORD Kind;
+    HWND Wnd;
+    LONG Child;
+    DWORD Time;
+};
+
+// The object events this process raises, as a screen reader receives them.
+class TEventListener {
+  public:
+    TEventListener()
+        : FHook(SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                &TEventListener::Receive, GetCurrentProcessId(), 0,
+                                WINEVENT_OUTOFCONTEXT)) {
+        gEvents.clear();
+    }
+    ~TEventListener() { UnhookWinEvent(FHook); }
+    TEventListener(const TEventListener&) = delete;
+    TEventListener& operator=(const TEventListener&) = delete;
+    bool Installed() const { return FHook != nullptr; }
+    static std::vector<TEvent> Of(DWORD kind, HWND wnd) {
+        std::vector<TEvent> found;
+        for (const TEvent& e : gEvents) {
+            if (e.Kind == kind && e.Wnd == wnd && e.Child == 1)
+                found.push_back(e);
+        }
+        return found;
+    }
+
+  private:
+    HWINEVENTHOOK FHook;
+    static inline std::vector<TEvent> gEvents;
+    static void CALLBACK Receive(HWINEVENTHOOK, DWORD kind, HWND wnd, LONG object, LONG child,
+                                 DWORD, DWORD time) {
+        if (object == OBJID_CLIENT)
+            gEvents.push_back(TEvent{kind, wnd, child, time});
+    }
+};
+
+TEST_F(Win32AccessibilityTest, ARunningDialIsAnnouncedAtMostOnceASecond) {
+    const TEventListener listener;
+    ASSERT_TRUE(listener.Installed());
+    Form1->ButtonContagiri->Click();
+    TPlatform::ProcessEvents(3500);
+    const auto values = TEventListener::Of(EVENT_OBJECT_VALUECHANGE, win32::Wnd(*Form1->Panel1));
+    // The sweep changes the value on every tick (70 in this time); the reader hears it about
+    // once a second, the first change at once.
+    ASSERT_GE(values.size(), 3U);
+    EXPECT_LE(values.size(), 4U);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_GE(values[i].Time - values[i - 1].Time, 950U) << "announcement " << i;
+    // Starting is a new state too, said as such.
+    EXPECT_FALSE(
+        TEventListener::Of(EVENT_OBJECT_DESCRIPTIONCHANGE, win32::Wnd(*Form1->Panel1)).empty());
+}
+
+TEST_F(Win32AccessibilityTest, TheTanksReadOutIsAnnouncedAsANameChange) {
+    const TEventListener listener;
+    ASSERT_TRUE(listener.Installed());
+    Form1->Button2->Click();
+    TPlatform::ProcessEvents(1500);
+    HWND tank = win32::Wnd(*Form1->Panel2);
+    EXPECT_FALSE(TEventListener::Of(EVENT_OBJECT_NAMECHANGE, tank).empty());
+    EXPECT_FALSE(TEventListener::Of(EVENT_OBJECT_DESCRIPTIONCHANGE, tank).empty());
+    EXPECT_FALSE(TEventListener::Of(EVENT_OBJECT_VALUECHANGE, tank).empty());
+    // Nothing of the dial, which stands still.
+    EXPECT_TRUE(TEventListener::Of(EVENT_OBJECT_VALUECHANGE, win32::Wnd(*Form1->Panel1)).empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -61,6 +62,7 @@ struct TRun {
     std::function<void()> Body;
     int Code;
     const wchar_t* Report; // what the report says, or nullptr when there is none
+    bool Located = false;  // the report gives where the error was raised
 };
 
 void PrintTo(const TRun& run, std::ostream* os) {
@@ -85,8 +87,20 @@ TEST_P(Win32RunProgramTest, ExitCodeAndLastChanceReport) {
         EXPECT_TRUE(report.empty()) << "unexpected report";
     } else {
         EXPECT_NE(report.find(run.Report), std::wstring::npos);
-        // The module is the executable itself, whatever the program was started as.
-        EXPECT_NE(report.find(L" in module velometra_win32_tests.exe at "), std::wstring::npos);
+        // The module is the executable itself, whatever the program was started as, and the
+        // address an offset within it, the same from run to run whatever ASLR does.
+        const std::wstring at = L" in module velometra_win32_tests.exe at ";
+        const auto where = report.find(at);
+        ASSERT_NE(where, std::wstring::npos) << "no module named";
+        const unsigned long long offset =
+            std::wcstoull(report.c_str() + where + at.size(), nullptr, 16);
+        const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+        if (run.Located) {
+            EXPECT_GT(offset, 0ULL);
+        }
+        EXPECT_LT(offset, nt->OptionalHeader.SizeOfImage);
     }
 }
 
@@ -95,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TRun{"NormalEnd", [] {}, 0, nullptr},
                       TRun{"EscapedError",
                            [] { throw EOutOfResources(u"Not enough timers available"); }, 1,
-                           L"Exception EOutOfResources"},
+                           L"Exception EOutOfResources", true},
                       TRun{"EscapedLibraryError",
                            [] { throw std::runtime_error("the layout is missing"); }, 1,
                            L"\r\nthe layout is missing.\r\n"}),

@@ -65,161 +65,195 @@ class TPanelAccessible final : public IAccessible {
 
     // IAccessible
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-        if (parent == nullptr)
-            return E_POINTER;
-        *parent = nullptr;
-        if (Panel() == nullptr)
-            return E_FAIL;
-        return AccessibleObjectFromWindow(FWnd, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
-                                          reinterpret_cast<void**>(parent));
-    }
-    HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
-        if (count == nullptr)
-            return E_POINTER;
-        const TPanel* panel = Panel();
-        if (panel == nullptr)
-            return E_FAIL;
-        *count = static_cast<long>(panel->AccessibleBoxes().size());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** result) override {
-        if (result == nullptr)
-            return E_POINTER;
-        *result = nullptr;
-        // The instruments are simple elements, reached through their child ids.
-        return Box(child) != nullptr ? S_FALSE : E_INVALIDARG;
-    }
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        return Text(child, name, [](const TAccessibleState& s) { return s.Name; });
-    }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-        return Text(child, value, [](const TAccessibleState& s) { return s.ValueText; });
-    }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-        return Text(child, text, [](const TAccessibleState& s) { return s.Description; });
-    }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        if (role == nullptr)
-            return E_POINTER;
-        VariantInit(role);
-        if (IsSelf(child)) {
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (parent == nullptr)
+                return E_POINTER;
+            *parent = nullptr;
             if (Panel() == nullptr)
                 return E_FAIL;
-            role->vt = VT_I4;
-            role->lVal = ROLE_SYSTEM_CLIENT;
+            return AccessibleObjectFromWindow(FWnd, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
+                                              reinterpret_cast<void**>(parent));
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (count == nullptr)
+                return E_POINTER;
+            const TPanel* panel = Panel();
+            if (panel == nullptr)
+                return E_FAIL;
+            *count = static_cast<long>(panel->AccessibleBoxes().size());
             return S_OK;
-        }
-        const TPaintBox* box = Box(child);
-        if (box == nullptr)
-            return E_INVALIDARG;
-        role->vt = VT_I4;
-        switch (box->AccessibleState().Role) {
-        case TAccessibleRole::Dial:
-            role->lVal = ROLE_SYSTEM_DIAL;
-            break;
-        case TAccessibleRole::Level:
-            role->lVal = ROLE_SYSTEM_PROGRESSBAR;
-            break;
-        default:
-            role->lVal = ROLE_SYSTEM_GRAPHIC;
-            break;
-        }
-        return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** result) override {
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (result == nullptr)
+                return E_POINTER;
+            *result = nullptr;
+            // The instruments are simple elements, reached through their child ids.
+            return Box(child) != nullptr ? S_FALSE : E_INVALIDARG;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            return Text(child, name, [](const TAccessibleState& s) { return s.Name; });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            return Text(child, value, [](const TAccessibleState& s) { return s.ValueText; });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            return Text(child, text, [](const TAccessibleState& s) { return s.Description; });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (role == nullptr)
+                return E_POINTER;
+            VariantInit(role);
+            if (IsSelf(child)) {
+                if (Panel() == nullptr)
+                    return E_FAIL;
+                role->vt = VT_I4;
+                role->lVal = ROLE_SYSTEM_CLIENT;
+                return S_OK;
+            }
+            const TPaintBox* box = Box(child);
+            if (box == nullptr)
+                return E_INVALIDARG;
+            role->vt = VT_I4;
+            switch (box->AccessibleState().Role) {
+            case TAccessibleRole::Dial:
+                role->lVal = ROLE_SYSTEM_DIAL;
+                break;
+            case TAccessibleRole::Level:
+                role->lVal = ROLE_SYSTEM_PROGRESSBAR;
+                break;
+            default:
+                role->lVal = ROLE_SYSTEM_GRAPHIC;
+                break;
+            }
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-        if (state == nullptr)
-            return E_POINTER;
-        VariantInit(state);
-        if (Panel() == nullptr || (!IsSelf(child) && Box(child) == nullptr))
-            return IsSelf(child) ? E_FAIL : E_INVALIDARG;
-        state->vt = VT_I4;
-        state->lVal = (IsSelf(child) ? 0 : STATE_SYSTEM_READONLY) |
-                      (IsWindowVisible(FWnd) != 0 ? 0 : STATE_SYSTEM_INVISIBLE);
-        return S_OK;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (state == nullptr)
+                return E_POINTER;
+            VariantInit(state);
+            if (Panel() == nullptr || (!IsSelf(child) && Box(child) == nullptr))
+                return IsSelf(child) ? E_FAIL : E_INVALIDARG;
+            state->vt = VT_I4;
+            state->lVal = (IsSelf(child) ? 0 : STATE_SYSTEM_READONLY) |
+                          (IsWindowVisible(FWnd) != 0 ? 0 : STATE_SYSTEM_INVISIBLE);
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override {
-        if (help != nullptr)
-            *help = nullptr;
-        return S_FALSE;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (help != nullptr)
+                *help = nullptr;
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override {
-        if (file != nullptr)
-            *file = nullptr;
-        if (topic != nullptr)
-            *topic = 0;
-        return S_FALSE;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (file != nullptr)
+                *file = nullptr;
+            if (topic != nullptr)
+                *topic = 0;
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override {
-        if (shortcut != nullptr)
-            *shortcut = nullptr;
-        return S_FALSE;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (shortcut != nullptr)
+                *shortcut = nullptr;
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
-        if (focus != nullptr)
-            VariantInit(focus); // an instrument never takes the focus
-        return S_FALSE;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (focus != nullptr)
+                VariantInit(focus); // an instrument never takes the focus
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
-        if (selection != nullptr)
-            VariantInit(selection);
-        return S_FALSE;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (selection != nullptr)
+                VariantInit(selection);
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT, BSTR* action) override {
-        if (action != nullptr)
-            *action = nullptr;
-        return S_FALSE;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (action != nullptr)
+                *action = nullptr;
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE accSelect(long, VARIANT) override { return S_FALSE; }
     HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                           VARIANT child) override {
-        if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
-            return E_POINTER;
-        RECT area{};
-        if (IsSelf(child)) {
-            if (Panel() == nullptr)
-                return E_FAIL;
-            GetClientRect(FWnd, &area);
-        } else {
-            const TPaintBox* box = Box(child);
-            if (box == nullptr)
-                return E_INVALIDARG;
-            area = ToRECT(box->BoundsRect());
-        }
-        POINT origin{area.left, area.top};
-        ClientToScreen(FWnd, &origin);
-        *left = origin.x;
-        *top = origin.y;
-        *width = area.right - area.left;
-        *height = area.bottom - area.top;
-        return S_OK;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
+                return E_POINTER;
+            RECT area{};
+            if (IsSelf(child)) {
+                if (Panel() == nullptr)
+                    return E_FAIL;
+                GetClientRect(FWnd, &area);
+            } else {
+                const TPaintBox* box = Box(child);
+                if (box == nullptr)
+                    return E_INVALIDARG;
+                area = ToRECT(box->BoundsRect());
+            }
+            POINT origin{area.left, area.top};
+            ClientToScreen(FWnd, &origin);
+            *left = origin.x;
+            *top = origin.y;
+            *width = area.right - area.left;
+            *height = area.bottom - area.top;
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE accNavigate(long, VARIANT, VARIANT* end) override {
-        if (end != nullptr)
-            VariantInit(end);
-        return S_FALSE;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (end != nullptr)
+                VariantInit(end);
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override {
-        if (child == nullptr)
-            return E_POINTER;
-        VariantInit(child);
-        const TPanel* panel = Panel();
-        if (panel == nullptr)
-            return E_FAIL;
-        POINT point{x, y};
-        ScreenToClient(FWnd, &point);
-        RECT client{};
-        GetClientRect(FWnd, &client);
-        if (PtInRect(&client, point) == 0)
-            return S_FALSE;
-        child->vt = VT_I4;
-        child->lVal = CHILDID_SELF;
-        const auto boxes = panel->AccessibleBoxes();
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const RECT r = ToRECT(boxes[i]->BoundsRect());
-            if (PtInRect(&r, point) != 0)
-                child->lVal = static_cast<long>(i + 1);
-        }
-        return S_OK;
+        return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
+            if (child == nullptr)
+                return E_POINTER;
+            VariantInit(child);
+            const TPanel* panel = Panel();
+            if (panel == nullptr)
+                return E_FAIL;
+            POINT point{x, y};
+            ScreenToClient(FWnd, &point);
+            RECT client{};
+            GetClientRect(FWnd, &client);
+            if (PtInRect(&client, point) == 0)
+                return S_FALSE;
+            child->vt = VT_I4;
+            child->lVal = CHILDID_SELF;
+            const auto boxes = panel->AccessibleBoxes();
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const RECT r = ToRECT(boxes[i]->BoundsRect());
+                if (PtInRect(&r, point) != 0)
+                    child->lVal = static_cast<long>(i + 1);
+            }
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
@@ -261,6 +295,8 @@ class TPanelAccessible final : public IAccessible {
 
 } // namespace
 
+// An exception raised while answering goes no further than the panel's procedure, which is
+// sealed.
 LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT) ||
         panel.AccessibleBoxes().empty())

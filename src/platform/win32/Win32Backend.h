@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "platform/Backend.h"
+#include "platform/Forms.h"
 
 #include <functional>
 #include <map>
@@ -46,6 +47,8 @@ class TWindowHandle : public INativeWindow {
   private:
     std::function<void()> FLater;
     static void CALLBACK LaterTimer(HWND wnd, UINT message, UINT_PTR id, DWORD time);
+    static void RunLater(HWND wnd);
+    void Destroy();
 };
 
 // A top-level window: its bounds are a client size, and it follows its monitor's DPI.
@@ -56,6 +59,9 @@ class TFormHandle final : public TWindowHandle {
     void FollowMonitor() override;
     // The form's control that last had the focus, given it back on activation.
     HWND LastFocus = nullptr;
+    // While a DPI change rescales the layout: the window takes the system's one rectangle
+    // afterwards instead of each size the layout passes through.
+    bool HoldSize = false;
 };
 
 inline HWND Wnd(INativeWindow* handle) {
@@ -79,6 +85,30 @@ inline String StringOf(const wchar_t* text) {
     return String(reinterpret_cast<const char16_t*>(text));
 }
 
+// Where the system calls into the program. No exception may unwind into the system from
+// there: Sealed reports it through the program's error path and returns failed instead.
+enum class TCallback { FormProc, PanelProc, AppProc, LaterTimer, Accessible, Destructor };
+// A test's probe, run at the start of every sealed call; it may raise to stand for a fault.
+void SetCallbackProbe(std::function<void(TCallback)> probe);
+void ProbeCallback(TCallback place);
+template <class R, class F> R Sealed(TCallback place, R failed, F&& call) noexcept {
+    try {
+        ProbeCallback(place);
+        return call();
+    } catch (...) {
+        HandleCurrentException();
+        return failed;
+    }
+}
+template <class F> void Sealed(TCallback place, F&& call) noexcept {
+    try {
+        ProbeCallback(place);
+        call();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
 HINSTANCE Instance();
 // The hidden window of the application: timers and deferred error reports arrive here.
 HWND AppWindow();
@@ -96,6 +126,8 @@ void RunMessageLoop();
 // "Segoe UI".
 String FaceFor(const String& name);
 void SetSegoeSubstitute(const String& face);
+// The face GDI actually selects when asked for face.
+String SelectedFace(const String& face);
 // One GDI font per face and height, kept for the program's life (there are few).
 HFONT FontHandle(const TFont& font);
 void ReleaseFonts();
@@ -103,6 +135,19 @@ void ReleaseFonts();
 // DPI functions that older systems lack, looked up once; fallbacks where absent.
 UINT DpiForWindow(HWND wnd);
 UINT DpiForPrimaryMonitor();
+// Where the DPIs come from: the system's, or a test's (one DPI for all monitors is all Wine
+// has). An empty member leaves that one to the system.
+struct TDpiSource {
+    std::function<UINT(HWND)> Window;
+    std::function<UINT()> Primary;
+};
+void SetDpiSource(TDpiSource source);
+// A system DLL's function, from System32 only; null where the system lacks it.
+FARPROC SystemFunction(const wchar_t* module, const char* name);
+// Creates the first form's window ahead of its layout, hidden, and returns its DPI: the
+// layout is scaled once, to the monitor the window opens on.
+UINT PrepareFormWindow();
+void DiscardPreparedFormWindow();
 RECT WindowRectForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi);
 
 class TWin32TimerService final : public ITimerService {

@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Backend.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vcl::win32 {
 
@@ -77,7 +78,7 @@ class TExposedArea final : public IExposedArea {
     HDC FDC;
 };
 
-LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
     switch (message) {
     case WM_ERASEBKGND:
@@ -99,6 +100,11 @@ LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(wnd, message, wParam, lParam);
 }
 
+LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Sealed(TCallback::PanelProc, LRESULT{0},
+                  [&] { return PanelMessage(wnd, message, wParam, lParam); });
+}
+
 TFormHandle* FormHandleOf(HWND wnd) {
     TWinControl* control = ControlOf(wnd);
     return control != nullptr ? dynamic_cast<TFormHandle*>(control->Handle()) : nullptr;
@@ -114,17 +120,63 @@ void ActivateFocus(TForm& form, TFormHandle& handle) {
         SetFocus(target);
 }
 
+// The system's rectangle for a DPI change is the one resize: the layout's own size changes
+// are held back meanwhile.
 void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
     // Drawing is suspended while the layout changes, and the whole window is repainted after.
-    SendMessageW(wnd, WM_SETREDRAW, FALSE, 0);
-    form.ScaleForPPI(static_cast<std::int32_t>(dpi));
-    SendMessageW(wnd, WM_SETREDRAW, TRUE, 0);
+    struct THold {
+        HWND Wnd;
+        TFormHandle* Handle;
+        THold(HWND wnd, TFormHandle* handle) : Wnd(wnd), Handle(handle) {
+            SendMessageW(Wnd, WM_SETREDRAW, FALSE, 0);
+            if (Handle != nullptr)
+                Handle->HoldSize = true;
+        }
+        ~THold() {
+            if (Handle != nullptr)
+                Handle->HoldSize = false;
+            SendMessageW(Wnd, WM_SETREDRAW, TRUE, 0);
+        }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+    };
+    {
+        const THold hold(wnd, FormHandleOf(wnd));
+        form.ScaleForPPI(static_cast<std::int32_t>(dpi));
+    }
     SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// The window size for a DPI change: the frame of the new DPI around the client the layout
+// will have, so that the client ends exactly where the rescaled layout does.
+void ScaledWindowSize(const TForm& form, HWND wnd, UINT dpi, SIZE& size) {
+    const auto to = static_cast<std::int32_t>(dpi);
+    const std::int32_t from = form.PixelsPerInch();
+    const bool rescale = form.RescaleNeeded(to);
+    const std::int32_t width = rescale ? MulDiv(form.ClientWidth(), to, from) : form.ClientWidth();
+    const std::int32_t height =
+        rescale ? MulDiv(form.ClientHeight(), to, from) : form.ClientHeight();
+    const RECT frame =
+        WindowRectForClient(width, height, static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE)),
+                            static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE)), dpi);
+    size.cx = frame.right - frame.left;
+    size.cy = frame.bottom - frame.top;
+}
+
+// Windows 10 1607 gives per-monitor v1 only, whose frames do not follow the DPI by themselves.
+void EnableFrameScaling(HWND wnd) {
+    using TEnable = BOOL(WINAPI*)(HWND);
+    static const auto enable = reinterpret_cast<TEnable>(
+        reinterpret_cast<void*>(SystemFunction(L"user32.dll", "EnableNonClientDpiScaling")));
+    if (enable != nullptr)
+        enable(wnd);
+}
+
+LRESULT FormMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        EnableFrameScaling(wnd);
     auto* form = dynamic_cast<TForm*>(ControlOf(wnd));
     if (form == nullptr)
         return DefWindowProcW(wnd, message, wParam, lParam);
@@ -154,6 +206,9 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         break;
+    case WM_GETDPISCALEDSIZE:
+        ScaledWindowSize(*form, wnd, static_cast<UINT>(wParam), *reinterpret_cast<SIZE*>(lParam));
+        return TRUE;
     case WM_DPICHANGED:
         RescaleForDpi(*form, wnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
@@ -166,6 +221,11 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
         break;
     }
     return DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Sealed(TCallback::FormProc, LRESULT{0},
+                  [&] { return FormMessage(wnd, message, wParam, lParam); });
 }
 
 HICON ProgramIcon(int size) {
@@ -216,11 +276,23 @@ void TWindowHandle::SetFont(const TFont& font) {
     SendMessageW(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font)), TRUE);
 }
 
+namespace {
+
+bool HasShowState(HWND wnd, TShowState state) {
+    return IsWindowVisible(wnd) != 0 && (IsZoomed(wnd) != 0) == (state == TShowState::Maximized) &&
+           (IsIconic(wnd) != 0) == (state == TShowState::MinimizedWithoutActivation);
+}
+
+} // namespace
+
 void TWindowHandle::Show(TShowState state) {
     const int command = state == TShowState::Maximized                    ? SW_SHOWMAXIMIZED
                         : state == TShowState::MinimizedWithoutActivation ? SW_SHOWMINNOACTIVE
                                                                           : SW_SHOWNORMAL;
     ShowWindow(Wnd, command);
+    // A launcher's STARTUPINFO can replace the first ShowWindow's command with its own.
+    if (!HasShowState(Wnd, state))
+        ShowWindow(Wnd, command);
     if (command != SW_SHOWMINNOACTIVE)
         SetForegroundWindow(Wnd);
     UpdateWindow(Wnd);
@@ -234,13 +306,27 @@ bool TWindowHandle::Visible() const {
     return IsWindowVisible(Wnd) != 0;
 }
 
-// Tab follows the order of the child windows: the tab stops go first, in tab order.
+namespace {
+
+void SetGroupStart(HWND wnd, bool start) {
+    const LONG_PTR style = GetWindowLongPtrW(wnd, GWL_STYLE);
+    const LONG_PTR wanted = start ? (style | WS_GROUP) : (style & ~static_cast<LONG_PTR>(WS_GROUP));
+    if (wanted != style)
+        SetWindowLongPtrW(wnd, GWL_STYLE, wanted);
+}
+
+} // namespace
+
+// Tab follows the order of the child windows: the tab stops go first, in tab order. They are
+// one group, and every other child starts a group of its own (panels are created so), so
+// that the arrow keys of dialog navigation move only among the tab stops.
 void TWindowHandle::SetTabOrder(const std::vector<INativeWindow*>& order) {
     HWND previous = HWND_TOP;
     for (INativeWindow* control : order) {
-        SetWindowPos(win32::Wnd(control), previous, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = win32::Wnd(control);
+        HWND wnd = win32::Wnd(control);
+        SetGroupStart(wnd, previous == HWND_TOP);
+        SetWindowPos(wnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = wnd;
     }
 }
 
@@ -271,6 +357,10 @@ void TWindowHandle::CallLater(std::uint32_t milliseconds, std::function<void()> 
 
 void CALLBACK TWindowHandle::LaterTimer(HWND wnd, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
     KillTimer(wnd, id);
+    Sealed(TCallback::LaterTimer, [wnd] { RunLater(wnd); });
+}
+
+void TWindowHandle::RunLater(HWND wnd) {
     TWinControl* control = ControlOf(wnd);
     auto* handle = control != nullptr ? dynamic_cast<TWindowHandle*>(control->Handle()) : nullptr;
     if (handle == nullptr)
@@ -281,13 +371,22 @@ void CALLBACK TWindowHandle::LaterTimer(HWND wnd, UINT /*message*/, UINT_PTR id,
         call();
 }
 
+// What changed, each as its own event, as on the other backends: a screen reader speaks a
+// new name or state as well as a new value.
 void TWindowHandle::AccessibleChanged(const TPaintBox& /*box*/, std::size_t index,
-                                      const TAccessibleState& /*before*/,
-                                      const TAccessibleState& /*now*/) {
-    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Wnd, OBJID_CLIENT, static_cast<LONG>(index + 1));
+                                      const TAccessibleState& before, const TAccessibleState& now) {
+    const auto child = static_cast<LONG>(index + 1);
+    if (now.Name != before.Name)
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Wnd, OBJID_CLIENT, child);
+    if (now.Description != before.Description)
+        NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Wnd, OBJID_CLIENT, child);
+    if (now.Value != before.Value || now.ValueText != before.ValueText)
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Wnd, OBJID_CLIENT, child);
 }
 
 void TFormHandle::SetBounds(const TRect& bounds) {
+    if (HoldSize)
+        return;
     const RECT frame = WindowRectForClient(
         bounds.Width(), bounds.Height(), static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_STYLE)),
         static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_EXSTYLE)), DpiForWindow(Wnd));
@@ -301,12 +400,40 @@ void TFormHandle::FollowMonitor() {
         form->ScaleForPPI(static_cast<std::int32_t>(DpiForWindow(Wnd)));
 }
 
+namespace {
+
+// The first form's window, made before its layout was scaled; hidden until shown.
+HWND gPreparedForm = nullptr;
+
+HWND NewFormWindow(int width, int height) {
+    return CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                           width, height, nullptr, nullptr, Instance(), nullptr);
+}
+
+} // namespace
+
+UINT PrepareFormWindow() {
+    if (gPreparedForm == nullptr)
+        gPreparedForm = NewFormWindow(CW_USEDEFAULT, CW_USEDEFAULT);
+    return gPreparedForm != nullptr ? DpiForWindow(gPreparedForm) : DpiForPrimaryMonitor();
+}
+
+void DiscardPreparedFormWindow() {
+    if (gPreparedForm != nullptr)
+        DestroyWindow(gPreparedForm);
+    gPreparedForm = nullptr;
+}
+
 std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form) {
     const RECT frame = WindowRectForClient(form.ClientWidth(), form.ClientHeight(), kFormStyle,
                                            kFormExStyle, static_cast<UINT>(form.PixelsPerInch()));
-    HWND wnd = CreateWindowExW(kFormExStyle, kFormClass, L"", kFormStyle, CW_USEDEFAULT,
-                               CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                               nullptr, nullptr, Instance(), nullptr);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    HWND wnd = std::exchange(gPreparedForm, nullptr);
+    if (wnd != nullptr)
+        SetWindowPos(wnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        wnd = NewFormWindow(width, height);
     if (wnd == nullptr)
         throw EOutOfResources(u"Error creating window");
     return std::make_unique<TFormHandle>(wnd, form);
@@ -314,9 +441,9 @@ std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form) {
 
 std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel, INativeWindow& parent) {
     const TRect b = panel.BoundsRect();
-    HWND wnd =
-        CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, b.Left, b.Top,
-                        b.Width(), b.Height(), Wnd(&parent), nullptr, Instance(), nullptr);
+    HWND wnd = CreateWindowExW(0, kPanelClass, L"",
+                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP, b.Left, b.Top,
+                               b.Width(), b.Height(), Wnd(&parent), nullptr, Instance(), nullptr);
     if (wnd == nullptr)
         throw EOutOfResources(u"Error creating window");
     return std::make_unique<TWindowHandle>(wnd, panel);

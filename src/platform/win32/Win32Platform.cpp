@@ -27,7 +27,7 @@ TWin32TimerService* gTimers = nullptr;
 String gSegoeSubstitute;
 std::map<std::pair<String, std::int32_t>, HFONT> gFonts;
 
-LRESULT CALLBACK AppProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT AppMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
         if (gTimers != nullptr) {
@@ -48,42 +48,37 @@ LRESULT CALLBACK AppProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-template <class F> F Lookup(const wchar_t* module, const char* name) {
-    HMODULE handle = GetModuleHandleW(module);
-    if (handle == nullptr)
-        handle = LoadLibraryW(module);
-    if (handle == nullptr)
-        return nullptr;
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+LRESULT CALLBACK AppProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Sealed(TCallback::AppProc, LRESULT{0},
+                  [&] { return AppMessage(wnd, message, wParam, lParam); });
 }
+
+template <class F> F Lookup(const wchar_t* module, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(SystemFunction(module, name)));
+}
+
+TDpiSource gDpiSource;
+std::function<void(TCallback)> gProbe;
 
 using TGetDpiForWindow = UINT(WINAPI*)(HWND);
 using TAdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
 using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+
+UINT MonitorDpi(HMONITOR monitor) {
+    static const auto getDpi = Lookup<TGetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+    UINT x = 0;
+    UINT y = 0;
+    if (getDpi != nullptr && monitor != nullptr &&
+        getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y != 0)
+        return y;
+    return 0;
+}
 
 int ScreenLogPixels() {
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     return dpi > 0 ? dpi : 96;
-}
-
-// Whether GDI knows a face of this name, installed or registered.
-bool FaceInstalled(const wchar_t* face) {
-    LOGFONTW wanted{};
-    wanted.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
-    bool found = false;
-    HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        screen, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-            *reinterpret_cast<bool*>(data) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, screen);
-    return found;
 }
 
 // Registers the bundled Noto Sans for this process only; returns whether it is usable.
@@ -104,10 +99,16 @@ bool RegisterBundledFont(HANDLE& registered) {
 } // namespace
 
 TWindowHandle::~TWindowHandle() {
-    if (Wnd != nullptr) {
+    // First of all, so that no message can reach the control once it is gone.
+    if (Wnd != nullptr)
         SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
+    Sealed(TCallback::Destructor, [this] { Destroy(); });
+}
+
+void TWindowHandle::Destroy() {
+    if (Wnd != nullptr)
         DestroyWindow(Wnd);
-    }
+    Wnd = nullptr;
 }
 
 TWinControl* ControlOf(HWND wnd) {
@@ -121,6 +122,22 @@ HINSTANCE Instance() {
 
 HWND AppWindow() {
     return gAppWindow;
+}
+
+String SelectedFace(const String& face) {
+    HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, WideOf(face));
+    if (font == nullptr)
+        return {};
+    wchar_t selected[LF_FACESIZE] = {};
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    const int length = GetTextFaceW(screen, LF_FACESIZE, selected);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    return length > 0 ? StringOf(selected) : String();
 }
 
 String FaceFor(const String& name) {
@@ -154,24 +171,49 @@ void ReleaseFonts() {
 }
 
 UINT DpiForWindow(HWND wnd) {
+    if (gDpiSource.Window)
+        return gDpiSource.Window(wnd);
     static const auto getDpi = Lookup<TGetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
     if (getDpi != nullptr && wnd != nullptr) {
         if (const UINT dpi = getDpi(wnd); dpi != 0)
+            return dpi;
+    }
+    // Windows 8.1 and early 10: the DPI of the window's monitor, not the system's.
+    if (wnd != nullptr) {
+        if (const UINT dpi = MonitorDpi(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST)); dpi != 0)
             return dpi;
     }
     return static_cast<UINT>(ScreenLogPixels());
 }
 
 UINT DpiForPrimaryMonitor() {
-    static const auto getDpi = Lookup<TGetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
-    if (getDpi != nullptr) {
-        UINT x = 0;
-        UINT y = 0;
-        HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-        if (getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y != 0)
-            return y;
-    }
+    if (gDpiSource.Primary)
+        return gDpiSource.Primary();
+    if (const UINT dpi = MonitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+        dpi != 0)
+        return dpi;
     return static_cast<UINT>(ScreenLogPixels());
+}
+
+void SetDpiSource(TDpiSource source) {
+    gDpiSource = std::move(source);
+}
+
+FARPROC SystemFunction(const wchar_t* module, const char* name) {
+    HMODULE handle = GetModuleHandleW(module);
+    // Never from the program's folder or the search path, where a planted DLL could wait.
+    if (handle == nullptr)
+        handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return handle != nullptr ? GetProcAddress(handle, name) : nullptr;
+}
+
+void SetCallbackProbe(std::function<void(TCallback)> probe) {
+    gProbe = std::move(probe);
+}
+
+void ProbeCallback(TCallback place) {
+    if (gProbe)
+        gProbe(place);
 }
 
 RECT WindowRectForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
@@ -292,7 +334,7 @@ class TWin32Backend final : public IBackend {
     TColor SystemColor(int index) override { return win32::SystemColor(index); }
     std::int32_t FontPixelsPerInch() override { return ScreenLogPixels(); }
     std::int32_t NewWindowPixelsPerInch() override {
-        return static_cast<std::int32_t>(DpiForPrimaryMonitor());
+        return static_cast<std::int32_t>(PrepareFormWindow());
     }
 
     void PostToEventLoop(void (*call)()) override {
@@ -310,6 +352,7 @@ class TWin32Backend final : public IBackend {
     std::unique_ptr<TGdiTextRenderer> FText;
     HANDLE FBundledFont = nullptr;
     bool FComReady = false;
+    void Release();
 };
 
 TWin32Backend::TWin32Backend() {
@@ -332,14 +375,21 @@ TWin32Backend::TWin32Backend() {
 
     // Where "Segoe UI" is not installed, the bundled Noto Sans stands in for it: its widths
     // are close, so labels fit as they do with the original face.
-    if (!FaceInstalled(L"Segoe UI") && RegisterBundledFont(FBundledFont) &&
-        FaceInstalled(L"Noto Sans"))
+    // A font added from memory is private to the process and never enumerable on Windows,
+    // so both questions go to the face GDI actually selects.
+    if (SelectedFace(u"Segoe UI") != u"Segoe UI" && RegisterBundledFont(FBundledFont) &&
+        SelectedFace(u"Noto Sans") == u"Noto Sans")
         SetSegoeSubstitute(u"Noto Sans");
 
     FText = std::make_unique<TGdiTextRenderer>();
 }
 
 TWin32Backend::~TWin32Backend() {
+    Sealed(TCallback::Destructor, [this] { Release(); });
+}
+
+void TWin32Backend::Release() {
+    DiscardPreparedFormWindow();
     FText.reset();
     ReleaseFonts();
     SetSegoeSubstitute(u"");

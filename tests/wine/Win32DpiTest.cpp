@@ -1,0 +1,131 @@
+// The window's layout on monitors of different DPIs: scaled once from its 96-DPI layout to the
+// monitor it opens on, and once per DPI change to the size the window answers the system with.
+// Wine has one DPI for every monitor, so the DPIs here come through the backend's DPI source.
+#include "Win32Fixture.h"
+
+#include <ostream>
+
+using namespace vcl;
+using velometra_test::Win32WindowTest;
+
+namespace {
+
+struct TOpening {
+    UINT Primary;
+    UINT Window;
+    TRect Panel1;
+    std::int32_t ClientWidth, ClientHeight;
+};
+
+void PrintTo(const TOpening& row, std::ostream* os) {
+    *os << "primary " << row.Primary << ", window " << row.Window;
+}
+
+class Win32OpeningDpiTest : public Win32WindowTest,
+                            public ::testing::WithParamInterface<TOpening> {};
+
+TEST_P(Win32OpeningDpiTest, LayoutIsScaledOnceToTheWindowsMonitor) {
+    const TOpening& row = GetParam();
+    Start({[&](HWND) { return row.Window; }, [&] { return row.Primary; }});
+    EXPECT_EQ(Form1->PixelsPerInch(), static_cast<std::int32_t>(row.Window));
+    EXPECT_EQ(Form1->ClientWidth(), row.ClientWidth);
+    EXPECT_EQ(Form1->ClientHeight(), row.ClientHeight);
+    EXPECT_EQ(Form1->Panel1->BoundsRect(), row.Panel1);
+    // The panel's own window has the same size.
+    RECT panel{};
+    GetClientRect(win32::Wnd(*Form1->Panel1), &panel);
+    EXPECT_EQ(panel.right, row.Panel1.Width());
+    EXPECT_EQ(panel.bottom, row.Panel1.Height());
+}
+
+// Each edge once through MulDiv from the 96-DPI layout (client 685 x 356, Panel1 at 8, 8,
+// 213 x 273); through the primary's DPI first, 144 then 120 gave 857 x 445 and 267 x 342.
+INSTANTIATE_TEST_SUITE_P(PrimaryAndWindow, Win32OpeningDpiTest,
+                         ::testing::Values(TOpening{144, 120, TRect{10, 10, 276, 351}, 856, 445},
+                                           TOpening{120, 144, TRect{12, 12, 332, 422}, 1028, 534},
+                                           TOpening{96, 144, TRect{12, 12, 332, 422}, 1028, 534},
+                                           TOpening{144, 96, TRect{8, 8, 221, 281}, 685, 356}),
+                         [](const auto& row) {
+                             return "Primary" + std::to_string(row.param.Primary) + "Window" +
+                                    std::to_string(row.param.Window);
+                         });
+
+class Win32DpiChangeTest : public Win32WindowTest {
+  protected:
+    void SetUp() override {
+        Start({[](HWND) { return 96U; }, [] { return 96U; }});
+    }
+    // The window rectangle whose client is width x height at dpi, as Windows itself frames it.
+    static SIZE Framed(std::int32_t width, std::int32_t height, UINT dpi) {
+        RECT rect{0, 0, width, height};
+        EXPECT_NE(AdjustWindowRectExForDpi(
+                      &rect, static_cast<DWORD>(GetWindowLongPtrW(FormWnd(), GWL_STYLE)), FALSE,
+                      static_cast<DWORD>(GetWindowLongPtrW(FormWnd(), GWL_EXSTYLE)), dpi),
+                  0);
+        return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    }
+};
+
+TEST_F(Win32DpiChangeTest, AnswersTheScaledSizeWithTheNewDpisFrameAroundTheScaledClient) {
+    for (const UINT dpi : {120U, 144U, 192U}) {
+        SIZE size{0, 0};
+        EXPECT_NE(
+            SendMessageW(FormWnd(), WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size)), 0)
+            << dpi;
+        const SIZE expected = Framed(MulDiv(685, static_cast<std::int32_t>(dpi), 96),
+                                     MulDiv(356, static_cast<std::int32_t>(dpi), 96), dpi);
+        EXPECT_EQ(size.cx, expected.cx) << dpi;
+        EXPECT_EQ(size.cy, expected.cy) << dpi;
+    }
+}
+
+// Counts the form's size changes while installed on this thread.
+class TSizeChanges {
+  public:
+    TSizeChanges()
+        : FHook(SetWindowsHookExW(WH_CALLWNDPROCRET, &TSizeChanges::Hook, nullptr,
+                                  GetCurrentThreadId())) {
+        gCount = 0;
+    }
+    ~TSizeChanges() { UnhookWindowsHookEx(FHook); }
+    TSizeChanges(const TSizeChanges&) = delete;
+    TSizeChanges& operator=(const TSizeChanges&) = delete;
+    bool Installed() const { return FHook != nullptr; }
+    int Count() const { return gCount; }
+
+  private:
+    HHOOK FHook;
+    static inline int gCount = 0;
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->message == WM_WINDOWPOSCHANGED &&
+            call->hwnd == vcl::win32::Wnd(*Form1) &&
+            (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_NOSIZE) == 0)
+            ++gCount;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+TEST_F(Win32DpiChangeTest, ADpiChangeResizesTheWindowOnceToTheSuggestedRectangle) {
+    SIZE size{0, 0};
+    SendMessageW(FormWnd(), WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&size));
+    const RECT suggested{40, 30, 40 + size.cx, 30 + size.cy};
+    int changes = 0;
+    {
+        const TSizeChanges counted;
+        ASSERT_TRUE(counted.Installed());
+        SendMessageW(FormWnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                     reinterpret_cast<LPARAM>(&suggested));
+        changes = counted.Count();
+    }
+    EXPECT_EQ(changes, 1);
+    RECT window{};
+    GetWindowRect(FormWnd(), &window);
+    EXPECT_EQ(window.right - window.left, size.cx);
+    EXPECT_EQ(window.bottom - window.top, size.cy);
+    EXPECT_EQ(Form1->ClientWidth(), 1028);
+    EXPECT_EQ(Form1->ClientHeight(), 534);
+    EXPECT_EQ(Form1->Panel1->BoundsRect(), (TRect{12, 12, 332, 422}));
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// The program's window with the Win32 backend, in this process, for the suites that look at
+// how it meets the system.
+#pragma once
+
+#include "Unit1.h"
+#include "platform/Platform.h"
+#include "platform/Timers.h"
+#include "platform/win32/Win32Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace velometra_test {
+
+// Keeps every report instead of showing it, each closed at once.
+class TRecordingReport final : public vcl::IErrorReport {
+  public:
+    std::vector<vcl::String> Texts;
+    void Show(const vcl::String& /*title*/, const vcl::String& text,
+              std::function<void()> closed) override {
+        Texts.push_back(text);
+        closed();
+    }
+    void ShowFatal(const vcl::String& /*title*/, const vcl::String& text) override {
+        Texts.push_back(text);
+    }
+};
+
+class Win32WindowTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<vcl::TPlatform> Platform;
+    std::unique_ptr<vcl::TApplication> App;
+    TRecordingReport Report;
+
+    // Starts the backend and the program's window; dpi, when given, stands for the system's.
+    void Start(vcl::win32::TDpiSource dpi = {}) {
+        vcl::win32::SetDpiSource(std::move(dpi));
+        Platform = std::make_unique<vcl::TPlatform>("Velometra.exe");
+        vcl::SetTimerService(&Platform->SystemTimers());
+        App = std::make_unique<vcl::TApplication>("Velometra.exe");
+        vcl::Application = App.get();
+        App->SetErrorReport(&Report);
+        App->CreateForm(Form1);
+        Form1->Show();
+        vcl::TPlatform::ProcessEvents(100);
+    }
+    void TearDown() override {
+        vcl::win32::SetCallbackProbe(nullptr);
+        App.reset();
+        vcl::SetTimerService(nullptr);
+        Platform.reset();
+        vcl::win32::SetDpiSource({});
+    }
+    static HWND FormWnd() { return vcl::win32::Wnd(*Form1); }
+};
+
+} // namespace velometra_test
