@@ -124,6 +124,21 @@ void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
+BOOL CALLBACK ForwardSysColorChange(HWND child, LPARAM /*unused*/) {
+    SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
+// The system's colours, theme or settings changed: the common controls hear of it (a
+// top-level window passes WM_SYSCOLORCHANGE on to its children), and the whole window is
+// painted again, the paint boxes by their paint handlers, in the new colours.
+void ColorsChanged(HWND wnd, UINT message) {
+    if (message == WM_SYSCOLORCHANGE)
+        EnumChildWindows(wnd, ForwardSysColorChange, 0);
+    SystemColorsChanged();
+    RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* form = dynamic_cast<TForm*>(ControlOf(wnd));
     if (form == nullptr)
@@ -153,6 +168,11 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
             }
             return 0;
         }
+        break;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+    case WM_SETTINGCHANGE:
+        ColorsChanged(wnd, message);
         break;
     case WM_DPICHANGED:
         RescaleForDpi(*form, wnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
