@@ -247,7 +247,7 @@ bool TFormWidget::event(QEvent* event) {
 bool TFormWidget::eventFilter(QObject* watched, QEvent* event) {
     // The toolkit no longer tells which part was exposed: the whole window is painted.
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
-        update();
+        RepaintAll();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -265,7 +265,14 @@ void TFormWidget::ColorsChanged() {
         setPalette(colours);
     }
     FRecolouring = false;
+    RepaintAll();
+}
+
+// The panels are opaque: a repaint of the window alone leaves them as they are.
+void TFormWidget::RepaintAll() {
     update();
+    for (TPanelWidget* panel : findChildren<TPanelWidget*>())
+        panel->update();
 }
 
 void TFormWidget::Watch(QScreen* screen) {

@@ -121,6 +121,7 @@ class TFormWidget final : public TQtWindow<QWidget> {
     bool FRecolouring = false;
 
     void ColorsChanged();
+    void RepaintAll();
     QMetaObject::Connection FDpiConnection;
 
     void Watch(QScreen* screen);
