@@ -1,6 +1,7 @@
 // What the window system shows of a paint box, read back from the window in tests.
 #pragma once
 
+#include "Fixture.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "platform/qt/QtWidgets.h"
@@ -43,5 +44,29 @@ inline void ExpectOnScreenIsFreshPaint(vcl::TPaintBox& box) {
             wrong += (screen.pixel(x, y) | 0xFF000000u) != fresh.At(x, y) ? 1 : 0;
     EXPECT_EQ(wrong, 0) << "pixels on screen that differ from a fresh paint";
 }
+
+// The main window shown, its paint handlers counted while they still do the drawing.
+class TCountedPaintsFixture : public TForm1Fixture {
+  protected:
+    TForm1* Form = nullptr;
+    int Paints1 = 0;
+    int Paints2 = 0;
+
+    void Create(int dpi) {
+        Form = &CreateForm(dpi);
+        Form->PaintBox1->SetOnPaint([this, inner = Form->PaintBox1->OnPaint()](vcl::TObject* s) {
+            ++Paints1;
+            inner(s);
+        });
+        Form->PaintBox2->SetOnPaint([this, inner = Form->PaintBox2->OnPaint()](vcl::TObject* s) {
+            ++Paints2;
+            inner(s);
+        });
+        Form->Show();
+        Settle();
+        ASSERT_FALSE(Form->PaintBox1->NeedsPaint());
+        ASSERT_FALSE(Form->PaintBox2->NeedsPaint());
+    }
+};
 
 } // namespace testing_support

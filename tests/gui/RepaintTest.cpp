@@ -23,25 +23,8 @@ using namespace testing_support;
 
 namespace {
 
-class RepaintFixture : public TForm1Fixture {
+class RepaintFixture : public TCountedPaintsFixture {
   protected:
-    TForm1* Form = nullptr;
-    int Paints1 = 0;
-    int Paints2 = 0;
-
-    void Create() {
-        Form = &CreateForm(96);
-        Form->PaintBox1->SetOnPaint([this, inner = Form->PaintBox1->OnPaint()](TObject* s) {
-            ++Paints1;
-            inner(s);
-        });
-        Form->PaintBox2->SetOnPaint([this, inner = Form->PaintBox2->OnPaint()](TObject* s) {
-            ++Paints2;
-            inner(s);
-        });
-        Form->Show();
-        Settle();
-    }
     QWidget* Window() const { return vcl::qt::Widget(*Form); }
     // The panel's face, just inside its bevel, as the window system shows it.
     QRgb PanelFace(const TPanel& panel) const {
@@ -60,7 +43,7 @@ class ExposeRunsPaintTest : public RepaintFixture,
                             public ::testing::WithParamInterface<TExposeWay> {};
 
 TEST_P(ExposeRunsPaintTest, APropertyWrittenWhileStoppedShowsAfterTheExposeAndNotBefore) {
-    Create();
+    Create(96);
     const QImage before = OnScreen(*Form->PaintBox1);
     const int paints = Paints1;
     Form->SetCurrentValue(70);
@@ -106,7 +89,7 @@ class PaletteChangeTest : public RepaintFixture,
                           public ::testing::WithParamInterface<TPaletteCase> {};
 
 TEST_P(PaletteChangeTest, RepaintsTheLabelsInTheNewColourWithoutATick) {
-    Create();
+    Create(96);
     TPaintBox& dial = *Form->PaintBox1;
     const QImage before = OnScreen(dial);
     const int paints = Paints1;

@@ -45,28 +45,8 @@ class TPaintSpy final : public QObject {
     QWidget* FWidget;
 };
 
-class ScreenUpdateTest : public TForm1Fixture {
+class ScreenUpdateTest : public TCountedPaintsFixture {
   protected:
-    TForm1* Form = nullptr;
-    int Paints1 = 0;
-    int Paints2 = 0;
-
-    void Create(int dpi) {
-        Form = &CreateForm(dpi);
-        // Counts the paints while leaving the program's paint handlers to do the drawing.
-        Form->PaintBox1->SetOnPaint([this, inner = Form->PaintBox1->OnPaint()](TObject* s) {
-            ++Paints1;
-            inner(s);
-        });
-        Form->PaintBox2->SetOnPaint([this, inner = Form->PaintBox2->OnPaint()](TObject* s) {
-            ++Paints2;
-            inner(s);
-        });
-        Form->Show();
-        Settle();
-        ASSERT_FALSE(Form->PaintBox1->NeedsPaint());
-        ASSERT_FALSE(Form->PaintBox2->NeedsPaint());
-    }
     // Rows y of picture compared with a kept copy: the pixels that differ.
     static QRegion Changed(const std::vector<raster::TPixel>& before,
                            const raster::TPixelBuffer& after) {
