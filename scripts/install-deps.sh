@@ -20,9 +20,10 @@ declare -A groups=(
   # The Windows program, its cross-built suites and its installer.
   [windows]="@build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wixl msitools"
   # Everything `make test` and `make test-sanitize` run: the suites, the packaging checks, the
-  # Windows program under Wine, and the screen-reader check (Orca on its own accessibility bus).
+  # Windows program under Wine, the screen-reader check (Orca on its own accessibility bus) and
+  # the dark desktop palette the end-to-end run starts under (qt6ct), and a Wayland compositor.
   [test]="@suites @windows @package xauth xdotool desktop-file-utils appstream lintian wine64 orca
-    at-spi2-core dbus python3 weston qt6-wayland"
+    at-spi2-core dbus python3 weston qt6-wayland qt6ct"
   # The benchmarks: the Linux program and its peer, then the Windows program and its GDI peer
   # under Wine (its peer check is a GoogleTest).
   [bench]="@suites @windows libbenchmark-dev wine64"

@@ -238,11 +238,22 @@ void TPanel::Expose(IExposedArea& area) {
         area.FillRect(Rect(0, h - 1, w, h), clBtnShadow);
         area.FillRect(Rect(w - 1, 0, w, h), clBtnShadow);
     }
-    for (TPaintBox* box : boxes) {
+    // The system merges the put-ups of changed pixels with what it asks for itself into one
+    // paint; every put-up handed up so far is served by this one.
+    std::vector<bool> putUp(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        putUp[i] = std::exchange(boxes[i]->FPutUpPending, false);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        TPaintBox* box = boxes[i];
         const TRect bounds = box->BoundsRect();
         if (!area.Exposes(bounds))
             continue;
-        // A failed OnPaint still leaves what it drew before the error.
+        // A paint the system asks for draws afresh: what the handler draws may have changed
+        // without a request (a property written while stopped, the system's colours). It is
+        // still compared with the picture kept, and a failed OnPaint leaves what it drew
+        // before the error.
+        if (!putUp[i])
+            box->FPaintPending = true;
         if (box->NeedsPaint()) {
             for (const TRect& r : box->UpdateShown())
                 area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
@@ -380,6 +391,7 @@ void TPaintBox::Present() {
         return;
     std::transform(changed.begin(), changed.end(), changed.begin(),
                    [this](const TRect& r) { return r.Translated(Left(), Top()); });
+    FPutUpPending = true;
     parent->PutUp(changed);
     if (gServingDepth == 0)
         FlushPutUps();

@@ -156,9 +156,10 @@ class TPanel : public TWinControl {
     explicit TPanel(TComponent* owner);
 
     // Draws what area exposes of the panel: the background and bevel around the paint
-    // boxes, and each exposed paint box as it is on screen. A paint box never painted at
-    // its size, or whose paint is still queued, paints now; what it changes outside the
-    // exposed part goes up later.
+    // boxes, and each exposed paint box. An exposed paint box paints afresh (the system
+    // asks: the window was uncovered or restored, its DPI or the system's colours changed),
+    // unless the paint only puts up what a paint just changed; what a paint changes outside
+    // the exposed part goes up later.
     void Expose(IExposedArea& area);
 
   protected:
@@ -215,6 +216,7 @@ class TPaintBox : public TControl {
 
   private:
     friend class TWinControl;
+    friend class TPanel;
     TNotifyEvent FOnPaint;
     std::function<TAccessibleState()> FAccessibleProvider;
     std::vector<raster::TPixel> FPixels; // for a paint inside another one only
@@ -223,6 +225,9 @@ class TPaintBox : public TControl {
     raster::TPixelBuffer FShown;
     bool FShownCurrent = false;
     bool FPaintPending = false;
+    // Changed pixels were handed up since the panel's last paint: that paint puts up a
+    // picture just painted, and need not paint again.
+    bool FPutUpPending = false;
 
     // Queues one paint, served from the event loop after the current handler returns.
     void RequestPaint();

@@ -46,6 +46,10 @@ void SetSystemColorLookup(TSystemColorLookup lookup) {
     gSystemColorLookup = lookup != nullptr ? lookup : DefaultSystemColor;
 }
 
+void SystemColorsChanged() {
+    gTextCache.Clear();
+}
+
 TColor ColorToRGB(TColor color) {
     if ((color & clSystemColor) == clSystemColor)
         return gSystemColorLookup(color & 0xFF) & 0xFFFFFF;

@@ -15,6 +15,9 @@ TColor ColorToRGB(TColor color);
 // Where system colours come from; the backend's palette is installed here.
 using TSystemColorLookup = TColor (*)(int index);
 void SetSystemColorLookup(TSystemColorLookup lookup);
+// The system's colours, theme or palette changed: the backend calls this before it
+// repaints, so that the texts kept in the old colours go.
+void SystemColorsChanged();
 // The buffer's pixel value (0xFFRRGGBB) for a colour, system colours resolved.
 raster::TPixel ColorToPixel(TColor color);
 

@@ -124,23 +124,38 @@ inline std::string CurrentTestName() {
 
 namespace testing_support {
 
-// While it lives, the desktop's palette gives another window-text colour, as a dark or high
-// contrast scheme does; the palette is put back afterwards. The system colour lookup itself is
-// left as it is, so later tests still see the palette.
-class TWindowTextColor {
+// While it lives, the desktop's palette is another one, as a change of scheme gives it; the
+// palette is put back afterwards. The system colour lookup itself is left as it is, so later
+// tests still see the palette.
+class TSwappedPalette {
   public:
-    explicit TWindowTextColor(vcl::TColor color) : FSaved(QGuiApplication::palette()) {
-        QPalette palette = FSaved;
-        palette.setColor(QPalette::WindowText,
-                         QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    explicit TSwappedPalette(const QPalette& palette) : FSaved(QGuiApplication::palette()) {
         QGuiApplication::setPalette(palette);
     }
-    ~TWindowTextColor() { QGuiApplication::setPalette(FSaved); }
-    TWindowTextColor(const TWindowTextColor&) = delete;
-    TWindowTextColor& operator=(const TWindowTextColor&) = delete;
+    ~TSwappedPalette() { QGuiApplication::setPalette(FSaved); }
+    TSwappedPalette(const TSwappedPalette&) = delete;
+    TSwappedPalette& operator=(const TSwappedPalette&) = delete;
 
   private:
     QPalette FSaved;
+};
+
+inline QColor QColorOf(vcl::TColor color) {
+    return {static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+            static_cast<int>((color >> 16) & 0xFF)};
+}
+
+// The desktop's palette with another window-text colour, as a dark or high contrast scheme
+// gives it.
+inline QPalette WithWindowText(vcl::TColor color) {
+    QPalette palette = QGuiApplication::palette();
+    palette.setColor(QPalette::WindowText, QColorOf(color));
+    return palette;
+}
+
+class TWindowTextColor : public TSwappedPalette {
+  public:
+    explicit TWindowTextColor(vcl::TColor color) : TSwappedPalette(WithWindowText(color)) {}
 };
 
 } // namespace testing_support

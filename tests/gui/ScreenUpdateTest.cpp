@@ -1,6 +1,7 @@
 // What reaches the toolkit after a paint: only the pixels that changed, or nothing; and an
 // exposed window is put up complete.
 #include "Fixture.h"
+#include "OnScreen.h"
 #include "Pixels.h"
 #include "TestNames.h"
 #include "platform/qt/QtWidgets.h"
@@ -48,42 +49,8 @@ class TPaintSpy final : public QObject {
     QWidget* FWidget;
 };
 
-class ScreenUpdateTest : public TForm1Fixture {
+class ScreenUpdateTest : public TCountedPaintsFixture {
   protected:
-    TForm1* Form = nullptr;
-    int Paints1 = 0;
-    int Paints2 = 0;
-
-    void Create(int dpi) {
-        Form = &CreateForm(dpi);
-        // Counts the paints while leaving the program's paint handlers to do the drawing.
-        Form->PaintBox1->SetOnPaint([this, inner = Form->PaintBox1->OnPaint()](TObject* s) {
-            ++Paints1;
-            inner(s);
-        });
-        Form->PaintBox2->SetOnPaint([this, inner = Form->PaintBox2->OnPaint()](TObject* s) {
-            ++Paints2;
-            inner(s);
-        });
-        Form->Show();
-        Settle();
-        ASSERT_FALSE(Form->PaintBox1->NeedsPaint());
-        ASSERT_FALSE(Form->PaintBox2->NeedsPaint());
-    }
-    // Serves every event the toolkit has queued, paints included.
-    static void Settle() {
-        for (int i = 0; i < 5; ++i)
-            TPlatform::ProcessEvents(10);
-    }
-    // The paint box's pixels as the window system has them now.
-    static QImage OnScreen(const TPaintBox& box) {
-        QWidget* panel = vcl::qt::Widget(*box.Parent());
-        const QPoint at = panel->mapTo(panel->window(), QPoint(box.Left(), box.Top()));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(panel->window()->winId(), at.x(), at.y(), box.Width(), box.Height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
     // Rows y of picture compared with a kept copy: the pixels that differ.
     static QRegion Changed(const std::vector<raster::TPixel>& before,
                            const raster::TPixelBuffer& after) {
@@ -111,18 +78,6 @@ class ScreenUpdateTest : public TForm1Fixture {
         for (const QRect& r : region)
             area += static_cast<long>(r.width()) * r.height();
         return area;
-    }
-    // The screen shows exactly the picture a fresh paint of box draws.
-    static void ExpectOnScreenIsFreshPaint(TPaintBox& box) {
-        const QImage screen = OnScreen(box);
-        const raster::TPixelBuffer& fresh = box.Paint();
-        ASSERT_EQ(screen.width(), fresh.Width);
-        ASSERT_EQ(screen.height(), fresh.Height);
-        int wrong = 0;
-        for (int y = 0; y < fresh.Height; ++y)
-            for (int x = 0; x < fresh.Width; ++x)
-                wrong += (screen.pixel(x, y) | 0xFF000000u) != fresh.At(x, y) ? 1 : 0;
-        EXPECT_EQ(wrong, 0) << "pixels on screen that differ from a fresh paint";
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -244,6 +245,9 @@ void TFormWidget::Show(TShowState state) {
         activateWindow();
         break;
     }
+    // The window exists now: its exposes repaint the paint boxes (installing again is a no-op).
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
 }
 
 void TFormWidget::Close() {
@@ -297,6 +301,55 @@ void TFormWidget::resizeEvent(QResizeEvent* event) {
 void TFormWidget::closeEvent(QCloseEvent* event) {
     event->accept();
     FForm->CloseRequested();
+}
+
+bool TFormWidget::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ThemeChange:
+    case QEvent::StyleChange:
+        ColorsChanged();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+// The toolkit keeps the window's pixels and only shows them again when the window system
+// exposes it; the paint boxes paint afresh instead, since what they show may have changed
+// without a request.
+bool TFormWidget::eventFilter(QObject* watched, QEvent* event) {
+    // The toolkit no longer tells which part was exposed: the whole window is painted.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        RepaintAll();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormWidget::ColorsChanged() {
+    // Setting the window's own colour below sends another palette change.
+    if (FRecolouring)
+        return;
+    FRecolouring = true;
+    SystemColorsChanged();
+    // The form's face is a system colour, resolved when it is set.
+    const QColor face = ToQColor(FForm->Color());
+    if (palette().color(QPalette::Window) != face) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, face);
+        setPalette(colours);
+    }
+    FRecolouring = false;
+    RepaintAll();
+}
+
+// The panels are opaque: a repaint of the window alone leaves them as they are.
+void TFormWidget::RepaintAll() {
+    update();
+    for (TPanelWidget* panel : findChildren<TPanelWidget*>())
+        panel->update();
 }
 
 void TFormWidget::Watch(QScreen* screen) {

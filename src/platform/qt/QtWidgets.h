@@ -140,9 +140,17 @@ class TFormWidget final : public TQtWindow<QWidget> {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A change of the palette, theme or style repaints the whole window in the new colours.
+    bool event(QEvent* event) override;
+    // The window system's exposes of the window: what they uncover is painted afresh.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     TForm* FForm;
+    bool FRecolouring = false;
+
+    void ColorsChanged();
+    void RepaintAll();
     QMetaObject::Connection FDpiConnection;
     int FRatio = 1;
 

@@ -149,6 +149,21 @@ void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
+BOOL CALLBACK ForwardSysColorChange(HWND child, LPARAM /*unused*/) {
+    SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
+// The system's colours, theme or settings changed: the common controls hear of it (a
+// top-level window passes WM_SYSCOLORCHANGE on to its children), and the whole window is
+// painted again, the paint boxes by their paint handlers, in the new colours.
+void ColorsChanged(HWND wnd, UINT message) {
+    if (message == WM_SYSCOLORCHANGE)
+        EnumChildWindows(wnd, ForwardSysColorChange, 0);
+    SystemColorsChanged();
+    RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 // The window size for a DPI change: the frame of the new DPI around the client the layout
 // will have, so that the client ends exactly where the rescaled layout does.
 void ScaledWindowSize(const TForm& form, HWND wnd, UINT dpi, SIZE& size) {
@@ -209,6 +224,11 @@ LRESULT FormMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDPISCALEDSIZE:
         ScaledWindowSize(*form, wnd, static_cast<UINT>(wParam), *reinterpret_cast<SIZE*>(lParam));
         return TRUE;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+    case WM_SETTINGCHANGE:
+        ColorsChanged(wnd, message);
+        break;
     case WM_DPICHANGED:
         RescaleForDpi(*form, wnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;

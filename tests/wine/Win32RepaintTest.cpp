@@ -1,0 +1,158 @@
+// On Windows a repaint the system asks for runs the paint handlers: a property written while
+// the sweep is stopped shows once the window is repainted, and WM_SYSCOLORCHANGE repaints the
+// dial's labels in the colour the legibility rule gives under the new system colours.
+#include "Unit1.h"
+#include "platform/Graphics.h"
+#include "platform/Platform.h"
+#include "platform/Timers.h"
+#include "platform/win32/Win32Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+// The system colours the test gives, in place of GetSysColor.
+TColor gWindowText = clBlack;
+TColor gFace = 0xF0F0F0;
+TColor SwappedColor(int index) {
+    switch (index) {
+    case scWindowText:
+        return gWindowText;
+    case scBtnFace:
+        return gFace;
+    default:
+        return static_cast<TColor>(GetSysColor(index));
+    }
+}
+
+class Win32RepaintTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<TPlatform> Platform;
+    std::unique_ptr<TApplication> App;
+    int Paints1 = 0;
+
+    void SetUp() override {
+        gWindowText = clBlack;
+        gFace = 0xF0F0F0;
+        Platform = std::make_unique<TPlatform>("Velometra.exe");
+        SetSystemColorLookup(SwappedColor);
+        SetTimerService(&Platform->SystemTimers());
+        App = std::make_unique<TApplication>("Velometra.exe");
+        Application = App.get();
+        App->CreateForm(Form1);
+        Form1->PaintBox1->SetOnPaint([this, inner = Form1->PaintBox1->OnPaint()](TObject* s) {
+            ++Paints1;
+            inner(s);
+        });
+        Form1->Show();
+        TPlatform::ProcessEvents(200);
+    }
+    void TearDown() override {
+        App.reset();
+        SetTimerService(nullptr);
+        Platform.reset();
+    }
+
+    // The paint box's pixels as the window shows them, $00RRGGBB.
+    static std::vector<std::uint32_t> OnScreen(const TPaintBox& box) {
+        HWND panel = win32::Wnd(*box.Parent());
+        HDC dc = GetDC(panel);
+        HDC memory = CreateCompatibleDC(dc);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = box.Width();
+        info.bmiHeader.biHeight = -box.Height();
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, box.Width(), box.Height(), dc, box.Left(), box.Top(), SRCCOPY);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        std::vector<std::uint32_t> result(pixels, pixels + static_cast<std::size_t>(box.Width()) *
+                                                               box.Height());
+        for (auto& p : result)
+            p &= 0xFFFFFF;
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(panel, dc);
+        return result;
+    }
+    // What a fresh paint of box draws, $00RRGGBB.
+    static std::vector<std::uint32_t> Fresh(TPaintBox& box) {
+        const raster::TPixelBuffer& paint = box.Paint();
+        std::vector<std::uint32_t> result;
+        for (int y = 0; y < paint.Height; ++y)
+            for (int x = 0; x < paint.Width; ++x)
+                result.push_back(paint.At(x, y) & 0xFFFFFF);
+        return result;
+    }
+    static std::uint32_t Rgb(TColor color) { return ColorToPixel(color) & 0xFFFFFF; }
+};
+
+TEST_F(Win32RepaintTest, APropertyWrittenWhileStoppedShowsAfterTheSystemsRepaintAndNotBefore) {
+    TPaintBox& dial = *Form1->PaintBox1;
+    const auto before = OnScreen(dial);
+    const int paints = Paints1;
+    Form1->SetCurrentValue(70);
+    TPlatform::ProcessEvents(100);
+    EXPECT_EQ(OnScreen(dial), before) << "the value showed without a repaint";
+    EXPECT_EQ(Paints1, paints);
+    // What the system does when a window on top goes away.
+    RedrawWindow(win32::Wnd(*Form1), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    TPlatform::ProcessEvents(100);
+    EXPECT_GT(Paints1, paints);
+    const auto after = OnScreen(dial);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, Fresh(dial));
+}
+
+struct TColoursCase {
+    const char* Name;
+    TColor WindowText;
+    TColor Face;
+    std::optional<TColor> LabelInk; // nullopt: the labels stay black
+};
+
+class Win32SysColorChangeTest : public Win32RepaintTest,
+                                public ::testing::WithParamInterface<TColoursCase> {};
+
+TEST_P(Win32SysColorChangeTest, RepaintsTheLabelsInTheNewColourWithoutATick) {
+    TPaintBox& dial = *Form1->PaintBox1;
+    const auto before = OnScreen(dial);
+    gWindowText = GetParam().WindowText;
+    gFace = GetParam().Face;
+    TPlatform::ProcessEvents(100);
+    EXPECT_EQ(OnScreen(dial), before) << "repainted before the system said the colours changed";
+    const int paints = Paints1;
+    SendMessageW(win32::Wnd(*Form1), WM_SYSCOLORCHANGE, 0, 0);
+    TPlatform::ProcessEvents(200);
+    EXPECT_GT(Paints1, paints) << "the change did not run the paint handler";
+    const auto after = OnScreen(dial);
+    EXPECT_EQ(after, Fresh(dial));
+    if (const auto ink = GetParam().LabelInk)
+        EXPECT_GT(std::count(after.begin(), after.end(), Rgb(*ink)), 0) << "no label pixel inked";
+    else
+        EXPECT_EQ(after, before) << "the dial changed with black labels kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, Win32SysColorChangeTest,
+    ::testing::Values(TColoursCase{"LegibleDarkBlueText", 0x8B0000, 0xF0F0F0, TColor{0x8B0000}},
+                      TColoursCase{"HighContrastWhiteOnBlack", clWhite, clBlack, std::nullopt}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
+} // namespace
