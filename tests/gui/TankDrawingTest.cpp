@@ -318,7 +318,7 @@ TPoint InkExtent(const TFont& font, std::int32_t points, const String& text) {
 class TankReadableTest : public TankDrawingTest,
                          public ::testing::WithParamInterface<TDensityCase> {};
 
-// What the fixed pixel offsets used to break at higher densities: every label's number is
+// Offsets that grow with the density keep the texts clear: every label's number is
 // whole on the surface and the read-out's glyphs end above the tank's top edge.
 TEST_P(TankReadableTest, LabelNumbersAndReadOutStayClear) {
     const TDensity& d = GetParam().Density;

@@ -322,7 +322,7 @@ bool TFormWidget::event(QEvent* event) {
 // exposes it; the paint boxes paint afresh instead, since what they show may have changed
 // without a request.
 bool TFormWidget::eventFilter(QObject* watched, QEvent* event) {
-    // The toolkit no longer tells which part was exposed: the whole window is painted.
+    // Qt's expose event carries no region here: the whole window is painted.
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
         RepaintAll();
     return QWidget::eventFilter(watched, event);
