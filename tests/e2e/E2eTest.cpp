@@ -65,14 +65,6 @@ int CountIn(const TPicture& p, const TSurfaceBox& b, bool (*pred)(std::uint32_t)
     return p.Count(b.Left, b.Top, b.Left + b.Width, b.Top + b.Height, pred);
 }
 
-bool SameIn(const TPicture& a, const TPicture& b, const TSurfaceBox& box) {
-    for (int y = box.Top; y < box.Top + box.Height; ++y)
-        for (int x = box.Left; x < box.Left + box.Width; ++x)
-            if (a.At(x, y) != b.At(x, y))
-                return false;
-    return true;
-}
-
 class InstrumentsTest : public E2eTest {
   protected:
     TSurfaceBox Dial() const { return DialSurface(S); }

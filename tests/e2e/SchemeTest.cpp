@@ -57,19 +57,6 @@ std::optional<TPicture> PictureOfRun(int dpi, const TProgram::TEnvironment& envi
     return window->Grab();
 }
 
-bool SameIn(const TPicture& a, const TPicture& b, const TSurfaceBox& box) {
-    for (int y = box.Top; y < box.Top + box.Height; ++y)
-        for (int x = box.Left; x < box.Left + box.Width; ++x)
-            if (a.At(x, y) != b.At(x, y))
-                return false;
-    return true;
-}
-
-void SaveShot(const TPicture& picture, const std::string& name) {
-    const char* dir = std::getenv("VELOMETRA_SHOTS");
-    picture.Save(dir != nullptr ? std::string(dir) + "/" + name + ".png" : ArtifactPath(name));
-}
-
 // Dark: each channel below 100 on average (Brightness sums the three).
 bool IsDark(std::uint32_t rgb) {
     return Brightness(rgb) < 3 * 100;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ inline TSurfaceBox DialSurface(const TScaled& s) {
 }
 inline TSurfaceBox TankSurface(const TScaled& s) {
     return Surface(s, 246, 8, 6, 8, 381, 253);
+}
+
+// Whether a and b hold the same pixels inside box.
+inline bool SameIn(const TPicture& a, const TPicture& b, const TSurfaceBox& box) {
+    for (int y = box.Top; y < box.Top + box.Height; ++y)
+        for (int x = box.Left; x < box.Left + box.Width; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+// Saves picture as name: into VELOMETRA_SHOTS when it is set, else among the test artifacts.
+inline void SaveShot(const TPicture& picture, const std::string& name) {
+    const char* dir = std::getenv("VELOMETRA_SHOTS");
+    picture.Save(dir != nullptr ? std::string(dir) + "/" + name + ".png" : ArtifactPath(name));
 }
 
 // The two panels' raised bevels in picture, a client area at s.Dpi whose face is face: for

@@ -60,19 +60,6 @@ class THighContrastColours {
     bool FSet = true;
 };
 
-bool SameIn(const TPicture& a, const TPicture& b, const TSurfaceBox& box) {
-    for (int y = box.Top; y < box.Top + box.Height; ++y)
-        for (int x = box.Left; x < box.Left + box.Width; ++x)
-            if (a.At(x, y) != b.At(x, y))
-                return false;
-    return true;
-}
-
-void SaveShot(const TPicture& picture, const std::string& name) {
-    const char* dir = std::getenv("VELOMETRA_SHOTS");
-    picture.Save(dir != nullptr ? std::string(dir) + "/" + name + ".png" : ArtifactPath(name));
-}
-
 // Both panels' faces just inside their top-left corners.
 void ExpectBlackPanels(const TPicture& p, const TScaled& s) {
     for (const TLayoutBox& panel : kPanels)
