@@ -1,6 +1,7 @@
 // On Windows a repaint the system asks for runs the paint handlers: a property written while
 // the sweep is stopped shows once the window is repainted, and WM_SYSCOLORCHANGE repaints the
-// dial's labels in the colour the legibility rule gives under the new system colours.
+// dial's labels in the colour the legibility rule gives under the new system colours, both
+// with the colours swapped in the test and with the real SetSysColors and its broadcast.
 #include "Unit1.h"
 #include "platform/Graphics.h"
 #include "platform/Platform.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,12 +41,15 @@ class Win32RepaintTest : public ::testing::Test {
     std::unique_ptr<TPlatform> Platform;
     std::unique_ptr<TApplication> App;
     int Paints1 = 0;
+    // Whether the test gives the window-text and face colours instead of the system.
+    bool SwapColours = true;
 
     void SetUp() override {
         gWindowText = clBlack;
         gFace = 0xF0F0F0;
         Platform = std::make_unique<TPlatform>("Velometra.exe");
-        SetSystemColorLookup(SwappedColor);
+        if (SwapColours)
+            SetSystemColorLookup(SwappedColor);
         SetTimerService(&Platform->SystemTimers());
         App = std::make_unique<TApplication>("Velometra.exe");
         Application = App.get();
@@ -100,6 +105,13 @@ class Win32RepaintTest : public ::testing::Test {
         return result;
     }
     static std::uint32_t Rgb(TColor color) { return ColorToPixel(color) & 0xFFFFFF; }
+    // One pixel of a panel as the window shows it, $00RRGGBB.
+    static std::uint32_t OnScreenAt(const TPanel& panel, int x, int y) {
+        HDC dc = GetDC(win32::Wnd(panel));
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(win32::Wnd(panel), dc);
+        return Rgb(static_cast<TColor>(c));
+    }
 };
 
 TEST_F(Win32RepaintTest, APropertyWrittenWhileStoppedShowsAfterTheSystemsRepaintAndNotBefore) {
@@ -154,5 +166,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TColoursCase{"LegibleDarkBlueText", 0x8B0000, 0xF0F0F0, TColor{0x8B0000}},
                       TColoursCase{"HighContrastWhiteOnBlack", clWhite, clBlack, std::nullopt}),
     [](const auto& row) { return std::string(row.param.Name); });
+
+// The system's own change, as switching to a high-contrast scheme makes it: SetSysColors sets
+// the colours, repaints every window and sends WM_SYSCOLORCHANGE to every top-level window; the
+// program reads the colours from the system, not from the test. It is called in the program's
+// own process because under Wine the colours a process sets stay that process's own.
+class Win32SetSysColorsTest : public Win32RepaintTest {
+  protected:
+    static constexpr INT kElements[] = {COLOR_WINDOWTEXT, COLOR_BTNFACE};
+    COLORREF Saved[2] = {};
+
+    Win32SetSysColorsTest() { SwapColours = false; }
+    void SetUp() override {
+        for (std::size_t i = 0; i < std::size(kElements); ++i)
+            Saved[i] = GetSysColor(kElements[i]);
+        Win32RepaintTest::SetUp();
+    }
+    void TearDown() override {
+        SetSysColors(static_cast<int>(std::size(kElements)), kElements, Saved);
+        Win32RepaintTest::TearDown();
+    }
+};
+
+TEST_F(Win32SetSysColorsTest, TheBroadcastRepaintsTheLabelsAndThePanelsInTheNewColours) {
+    TPaintBox& dial = *Form1->PaintBox1;
+    const auto before = OnScreen(dial);
+    ASSERT_EQ(OnScreenAt(*Form1->Panel1, 3, 3), Rgb(static_cast<TColor>(Saved[1])));
+    const int paints = Paints1;
+    // A dark blue that stays legible on the white face, on black panels.
+    const COLORREF colours[] = {RGB(0, 0, 0x8B), RGB(0, 0, 0)};
+    ASSERT_TRUE(SetSysColors(static_cast<int>(std::size(kElements)), kElements, colours));
+    TPlatform::ProcessEvents(200);
+    EXPECT_GT(Paints1, paints) << "the broadcast did not run the paint handler";
+    const auto after = OnScreen(dial);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, Fresh(dial));
+    EXPECT_GT(std::count(after.begin(), after.end(), 0x00008Bu), 0) << "no label pixel inked";
+    EXPECT_EQ(OnScreenAt(*Form1->Panel1, 3, 3), 0u) << "the panel kept its old face";
+}
 
 } // namespace
