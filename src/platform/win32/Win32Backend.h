@@ -168,8 +168,8 @@ class TWin32TimerService final : public ITimerService {
     void Kill(int id) override;
     // A WM_TIMER of the system timer systemId reached the application window.
     void Dispatch(UINT_PTR systemId);
-    // How many system timers run: one per interval once the first ticks have come.
-    std::size_t SystemTimers() const { return FFirstTicks.size() + FClocks.size(); }
+    // The system timers that run, in order: one per interval once the first ticks have come.
+    std::vector<UINT_PTR> SystemTimerIds() const;
 
   private:
     using TTime = std::chrono::steady_clock::time_point;

@@ -286,6 +286,16 @@ void TWin32TimerService::Kill(int id) {
     FTimers.erase(it);
 }
 
+std::vector<UINT_PTR> TWin32TimerService::SystemTimerIds() const {
+    std::vector<UINT_PTR> ids;
+    for (const auto& entry : FFirstTicks)
+        ids.push_back(entry.first);
+    for (const auto& entry : FClocks)
+        ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 void TWin32TimerService::Dispatch(UINT_PTR systemId) {
     if (const auto first = FFirstTicks.find(systemId); first != FFirstTicks.end()) {
         const int id = first->second;
