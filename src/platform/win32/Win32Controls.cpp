@@ -662,6 +662,12 @@ void RunMessageLoop() {
                     : nullptr;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Timer ticks and posted calls reach the hidden application window, where no key
+        // arrives: they skip the keyboard handling.
+        if (message.hwnd == AppWindow()) {
+            DispatchMessageW(&message);
+            continue;
+        }
         if (ClickOnEnter(message))
             continue;
         // Tab, Shift+Tab and Space on the buttons, as in a dialog.
