@@ -12,8 +12,25 @@ namespace vcl::win32 {
 
 namespace {
 
+// oleacc and oleaut32 are loaded when a screen reader first asks, not at start: most runs
+// never meet one, and the two libraries hold about half a megabyte.
+template <class F> F Accessibility(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(SystemFunction(L"oleacc.dll", name)));
+}
+template <class F> F Automation(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(SystemFunction(L"oleaut32.dll", name)));
+}
+
 BSTR Bstr(const String& text) {
-    return text.empty() ? nullptr : SysAllocString(WideOf(text));
+    if (text.empty())
+        return nullptr;
+    static const auto allocate = Automation<BSTR(WINAPI*)(const OLECHAR*)>("SysAllocString");
+    return allocate != nullptr ? allocate(WideOf(text)) : nullptr;
+}
+
+// What VariantInit does, without oleaut32.
+void Empty(VARIANT* variant) {
+    variant->vt = VT_EMPTY;
 }
 
 // COM interfaces have no virtual destructor: the object deletes itself in Release only.
@@ -71,8 +88,13 @@ class TPanelAccessible final : public IAccessible {
             *parent = nullptr;
             if (Panel() == nullptr)
                 return E_FAIL;
-            return AccessibleObjectFromWindow(FWnd, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
-                                              reinterpret_cast<void**>(parent));
+            static const auto fromWindow =
+                Accessibility<HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**)>(
+                    "AccessibleObjectFromWindow");
+            if (fromWindow == nullptr)
+                return E_FAIL;
+            return fromWindow(FWnd, static_cast<DWORD>(OBJID_WINDOW), IID_IDispatch,
+                              reinterpret_cast<void**>(parent));
         });
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
@@ -114,7 +136,7 @@ class TPanelAccessible final : public IAccessible {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (role == nullptr)
                 return E_POINTER;
-            VariantInit(role);
+            Empty(role);
             if (IsSelf(child)) {
                 if (Panel() == nullptr)
                     return E_FAIL;
@@ -144,7 +166,7 @@ class TPanelAccessible final : public IAccessible {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (state == nullptr)
                 return E_POINTER;
-            VariantInit(state);
+            Empty(state);
             if (Panel() == nullptr || (!IsSelf(child) && Box(child) == nullptr))
                 return IsSelf(child) ? E_FAIL : E_INVALIDARG;
             state->vt = VT_I4;
@@ -179,14 +201,14 @@ class TPanelAccessible final : public IAccessible {
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (focus != nullptr)
-                VariantInit(focus); // an instrument never takes the focus
+                Empty(focus); // an instrument never takes the focus
             return S_FALSE;
         });
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (selection != nullptr)
-                VariantInit(selection);
+                Empty(selection);
             return S_FALSE;
         });
     }
@@ -226,7 +248,7 @@ class TPanelAccessible final : public IAccessible {
     HRESULT STDMETHODCALLTYPE accNavigate(long, VARIANT, VARIANT* end) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (end != nullptr)
-                VariantInit(end);
+                Empty(end);
             return S_FALSE;
         });
     }
@@ -234,7 +256,7 @@ class TPanelAccessible final : public IAccessible {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (child == nullptr)
                 return E_POINTER;
-            VariantInit(child);
+            Empty(child);
             const TPanel* panel = Panel();
             if (panel == nullptr)
                 return E_FAIL;
@@ -301,8 +323,12 @@ LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT) ||
         panel.AccessibleBoxes().empty())
         return DefWindowProcW(wnd, WM_GETOBJECT, wParam, lParam);
+    static const auto fromObject =
+        Accessibility<LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN)>("LresultFromObject");
+    if (fromObject == nullptr)
+        return DefWindowProcW(wnd, WM_GETOBJECT, wParam, lParam);
     auto* object = new TPanelAccessible(wnd);
-    const LRESULT result = LresultFromObject(IID_IAccessible, wParam, object);
+    const LRESULT result = fromObject(IID_IAccessible, wParam, object);
     object->Release();
     return result;
 }

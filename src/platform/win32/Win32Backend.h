@@ -12,9 +12,12 @@
 #include "platform/Backend.h"
 #include "platform/Forms.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,17 +153,47 @@ UINT PrepareFormWindow();
 void DiscardPreparedFormWindow();
 RECT WindowRectForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi);
 
+// System timers on the application window. A late timer ticks once, as WM_TIMER does.
+//
+// A timer's first tick comes one interval after it is started, on a system timer of its own.
+// From then on it ticks with a shared clock: one system timer per interval, which ticks every
+// timer of that interval in one pass. Two 50 ms timers then wake the program 20 times a
+// second instead of 40, and their paints go up together. Joining the clock moves a timer's
+// phase once: its second tick comes with the clock's first tick at least half an interval
+// after its first.
 class TWin32TimerService final : public ITimerService {
   public:
     ~TWin32TimerService() override;
     int Start(std::uint32_t interval, std::function<void()> onTick) override;
     void Kill(int id) override;
-    // A WM_TIMER for id reached the application window.
-    void Dispatch(UINT_PTR id);
+    // A WM_TIMER of the system timer systemId reached the application window.
+    void Dispatch(UINT_PTR systemId);
+    // The system timers that run, in order: one per interval once the first ticks have come.
+    std::vector<UINT_PTR> SystemTimerIds() const;
 
   private:
-    std::map<UINT_PTR, std::function<void()>> FTimers;
-    UINT_PTR FNext = 0;
+    using TTime = std::chrono::steady_clock::time_point;
+    struct TTimerState {
+        std::uint32_t Interval = 0;
+        std::function<void()> OnTick;
+        UINT_PTR Own = 0;   // the system timer of the first tick, until it has come
+        UINT_PTR Clock = 0; // the shared clock afterwards
+        TTime NotBefore{};
+    };
+    struct TClock {
+        std::uint32_t Interval = 0;
+        std::vector<int> Members; // in the order they joined
+    };
+    std::map<int, TTimerState> FTimers;
+    std::map<UINT_PTR, int> FFirstTicks; // system timer -> timer
+    std::map<UINT_PTR, TClock> FClocks;  // system timer -> clock
+    int FNextId = 0;
+    UINT_PTR FNextSystemId = 0;
+
+    UINT_PTR NewSystemId();
+    void FirstTick(UINT_PTR systemId, int id);
+    void ClockTick(UINT_PTR systemId);
+    void Tick(int id);
 };
 TWin32TimerService* ActiveTimers();
 void SetActiveTimers(TWin32TimerService* timers);
@@ -185,6 +218,8 @@ class TGdiTextRenderer final : public ITextRenderer {
     TPoint Extent(const TFont& font, const String& text) override;
     void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
               const String& text) override;
+    // How many extents are kept; a font of another face or height has extents of its own.
+    std::size_t KeptExtents() const { return FExtents.size(); }
 
   private:
     HDC FDC = nullptr;
@@ -193,12 +228,29 @@ class TGdiTextRenderer final : public ITextRenderer {
     raster::TPixel* FBits = nullptr;
     int FWidth = 0;
     int FHeight = 0;
+    HGDIOBJ FSelectedFont = nullptr;
+    COLORREF FTextColor = CLR_INVALID;
     std::map<HFONT, int> FCellHeights;
+    // The same labels are measured on every paint: their extents are kept, by face, height
+    // and text, rather than asked of GDI each time.
+    std::unordered_map<std::u16string, TPoint> FExtents;
+    std::u16string FKey;
     void Reserve(int width, int height);
     int CellHeight(HFONT font);
+    void Select(HFONT font);
 };
 
+// The system's colours, read once each and kept until the system says they changed.
 TColor SystemColor(int index);
+void ForgetSystemColors();
+// Where the colours come from: GetSysColor, or a test's stand-in (null: GetSysColor again).
+void SetSystemColorSource(std::function<COLORREF(int)> source);
+
+// Changed pixels of a panel's paint boxes, put up on screen together by FlushPutUps.
+void QueuePutUp(HWND wnd, const std::vector<TRect>& rects);
+void FlushPutUps();
+// The window is going: what it queued is dropped.
+void ForgetPutUps(HWND wnd);
 
 // Screen readers: the instruments inside a panel, answered on WM_GETOBJECT.
 LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam);

@@ -18,10 +18,57 @@ constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 int gNextControlId = 100;
 
+// The DC's own brush takes the colour: no brush is made and deleted for each fill.
 void FillSolid(HDC dc, const RECT& rect, TColor color) {
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    SetDCBrushColor(dc, static_cast<COLORREF>(ColorToRGB(color)));
+    ::FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+bool Inside(const RECT& rect, const TRect& outer) {
+    return rect.left >= outer.Left && rect.top >= outer.Top && rect.right <= outer.Right &&
+           rect.bottom <= outer.Bottom;
+}
+
+bool InsideAny(const RECT& rect, const std::vector<TRect>& holes) {
+    return std::any_of(holes.begin(), holes.end(),
+                       [&](const TRect& hole) { return Inside(rect, hole); });
+}
+
+// Fills area outside holes; false when nothing of it is.
+bool FillRegionAround(HDC dc, HRGN area, const std::vector<TRect>& holes, TColor color) {
+    int kind = SIMPLEREGION;
+    for (const TRect& hole : holes) {
+        HRGN cut = CreateRectRgn(hole.Left, hole.Top, hole.Right, hole.Bottom);
+        kind = CombineRgn(area, area, cut, RGN_DIFF);
+        DeleteObject(cut);
+    }
+    if (kind != NULLREGION) {
+        SetDCBrushColor(dc, static_cast<COLORREF>(ColorToRGB(color)));
+        FillRgn(dc, area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    }
+    return kind != NULLREGION;
+}
+
+// Copies the part of pixels (placed at origin) inside rect: only the rows of the band are
+// handed to GDI.
+void CopyBand(HDC dc, const raster::TPixelBuffer& pixels, TPoint origin, const RECT& rect) {
+    const RECT whole{origin.X, origin.Y, origin.X + pixels.Width, origin.Y + pixels.Height};
+    RECT band;
+    if (pixels.Pixels == nullptr || IntersectRect(&band, &whole, &rect) == 0)
+        return;
+    const int rows = band.bottom - band.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = pixels.Stride;
+    info.bmiHeader.biHeight = -rows; // top-down, as the buffer is
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const raster::TPixel* first =
+        pixels.Pixels + static_cast<std::ptrdiff_t>(band.top - origin.Y) * pixels.Stride;
+    SetDIBitsToDevice(dc, band.left, band.top, static_cast<DWORD>(band.right - band.left),
+                      static_cast<DWORD>(rows), band.left - origin.X, 0, 0, static_cast<UINT>(rows),
+                      first, &info, DIB_RGB_COLORS);
 }
 
 // A panel's WM_PAINT, as TPanel::Expose draws into it.
@@ -33,20 +80,13 @@ class TExposedArea final : public IExposedArea {
     TExposedArea& operator=(const TExposedArea&) = delete;
 
     bool FillAround(const std::vector<TRect>& holes, TColor color) override {
+        // A paint inside one paint box leaves the frame as it is, without a region.
+        if (InsideAny(FPaint.rcPaint, holes))
+            return false;
         HRGN background = CreateRectRgnIndirect(&FPaint.rcPaint);
-        int kind = SIMPLEREGION;
-        for (const TRect& hole : holes) {
-            HRGN cut = CreateRectRgn(hole.Left, hole.Top, hole.Right, hole.Bottom);
-            kind = CombineRgn(background, background, cut, RGN_DIFF);
-            DeleteObject(cut);
-        }
-        if (kind != NULLREGION) {
-            HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
-            FillRgn(FDC, background, brush);
-            DeleteObject(brush);
-        }
+        const bool filled = FillRegionAround(FDC, background, holes, color);
         DeleteObject(background);
-        return kind != NULLREGION;
+        return filled;
     }
     void FillRect(const TRect& rect, TColor color) override { FillSolid(FDC, ToRECT(rect), color); }
     bool Exposes(const TRect& rect) const override {
@@ -56,16 +96,7 @@ class TExposedArea final : public IExposedArea {
     }
     // The paint's clip keeps the copy to the update area.
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = pixels.Stride;
-        info.bmiHeader.biHeight = -pixels.Height; // top-down, as the buffer is
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(FDC, origin.X, origin.Y, static_cast<DWORD>(pixels.Width),
-                          static_cast<DWORD>(pixels.Height), 0, 0, 0,
-                          static_cast<UINT>(pixels.Height), pixels.Pixels, &info, DIB_RGB_COLORS);
+        CopyBand(FDC, pixels, origin, FPaint.rcPaint);
     }
     void PutUpLater(const TRect& rect) override {
         const RECT area = ToRECT(rect);
@@ -77,6 +108,75 @@ class TExposedArea final : public IExposedArea {
     PAINTSTRUCT FPaint{};
     HDC FDC;
 };
+
+// The changed pixels of a round of paints, put straight into the panel's window: no
+// invalidation and no WM_PAINT, so a tick's changes reach the screen in the same pass. Only
+// the queued rectangles are drawn.
+class TPutUpArea final : public IExposedArea {
+  public:
+    TPutUpArea(HWND wnd, const std::vector<RECT>& rects) : FWnd(wnd), FRects(rects) {}
+    ~TPutUpArea() override {
+        if (FDC != nullptr)
+            ReleaseDC(FWnd, FDC);
+    }
+    TPutUpArea(const TPutUpArea&) = delete;
+    TPutUpArea& operator=(const TPutUpArea&) = delete;
+
+    bool FillAround(const std::vector<TRect>& holes, TColor color) override {
+        if (std::all_of(FRects.begin(), FRects.end(),
+                        [&](const RECT& r) { return InsideAny(r, holes); }))
+            return false;
+        HRGN area = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : FRects) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(area, area, part, RGN_OR);
+            DeleteObject(part);
+        }
+        const bool filled = FillRegionAround(DC(), area, holes, color);
+        DeleteObject(area);
+        return filled;
+    }
+    void FillRect(const TRect& rect, TColor color) override {
+        const RECT whole = ToRECT(rect);
+        for (const RECT& r : FRects) {
+            RECT part;
+            if (IntersectRect(&part, &whole, &r) != 0)
+                FillSolid(DC(), part, color);
+        }
+    }
+    bool Exposes(const TRect& rect) const override {
+        const RECT whole = ToRECT(rect);
+        return std::any_of(FRects.begin(), FRects.end(), [&](const RECT& r) {
+            RECT overlap;
+            return IntersectRect(&overlap, &whole, &r) != 0;
+        });
+    }
+    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
+        for (const RECT& r : FRects)
+            CopyBand(DC(), pixels, origin, r);
+    }
+    void PutUpLater(const TRect& rect) override {
+        const RECT area = ToRECT(rect);
+        ::InvalidateRect(FWnd, &area, FALSE);
+    }
+
+  private:
+    HWND FWnd;
+    const std::vector<RECT>& FRects;
+    HDC FDC = nullptr;
+    HDC DC() {
+        if (FDC == nullptr)
+            FDC = GetDC(FWnd);
+        return FDC;
+    }
+};
+
+// One entry per panel window, kept with its buffer from one round to the next.
+struct TQueuedPutUp {
+    HWND Wnd;
+    std::vector<RECT> Rects;
+};
+std::vector<TQueuedPutUp> gPutUps;
 
 LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
@@ -158,6 +258,7 @@ BOOL CALLBACK ForwardSysColorChange(HWND child, LPARAM /*unused*/) {
 // top-level window passes WM_SYSCOLORCHANGE on to its children), and the whole window is
 // painted again, the paint boxes by their paint handlers, in the new colours.
 void ColorsChanged(HWND wnd, UINT message) {
+    ForgetSystemColors();
     if (message == WM_SYSCOLORCHANGE)
         EnumChildWindows(wnd, ForwardSysColorChange, 0);
     SystemColorsChanged();
@@ -363,11 +464,56 @@ void TWindowHandle::Invalidate(const TRect& rect) {
     ::InvalidateRect(Wnd, &area, FALSE);
 }
 
-// The window manager paints invalid areas when the message queue runs dry, in the same
-// pass through the loop as the tick that changed them.
+// Held until the round of paints is over, then put up by FlushPutUps.
 void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
+    QueuePutUp(Wnd, rects);
+}
+
+void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
+    auto it = std::find_if(gPutUps.begin(), gPutUps.end(),
+                           [wnd](const TQueuedPutUp& p) { return p.Wnd == wnd; });
+    if (it == gPutUps.end()) {
+        it = std::find_if(gPutUps.begin(), gPutUps.end(),
+                          [](const TQueuedPutUp& p) { return p.Wnd == nullptr; });
+        if (it == gPutUps.end())
+            it = gPutUps.insert(gPutUps.end(), TQueuedPutUp{});
+        it->Wnd = wnd;
+    }
     for (const TRect& r : rects)
-        Invalidate(r);
+        it->Rects.push_back(ToRECT(r));
+}
+
+// Each panel draws its queued rectangles from the pictures its paint boxes keep, through
+// the panel's own paint, which also counts those put-ups as served.
+void FlushPutUps() {
+    // By index: a paint may queue for another window meanwhile.
+    for (std::size_t i = 0; i < gPutUps.size(); ++i) {
+        if (gPutUps[i].Rects.empty())
+            continue;
+        HWND wnd = gPutUps[i].Wnd;
+        std::vector<RECT> rects;
+        rects.swap(gPutUps[i].Rects);
+        if (auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd))) {
+            TPutUpArea area(wnd, rects);
+            panel->Expose(area);
+        } else {
+            for (const RECT& r : rects)
+                ::InvalidateRect(wnd, &r, FALSE);
+        }
+        // The buffer goes back for the next round, unless the entry has queued anew.
+        rects.clear();
+        if (i < gPutUps.size() && gPutUps[i].Rects.empty())
+            gPutUps[i].Rects.swap(rects);
+    }
+}
+
+void ForgetPutUps(HWND wnd) {
+    for (TQueuedPutUp& putUp : gPutUps) {
+        if (putUp.Wnd == wnd) {
+            putUp.Wnd = nullptr;
+            putUp.Rects.clear();
+        }
+    }
 }
 
 void TWindowHandle::CallLater(std::uint32_t milliseconds, std::function<void()> call) {
@@ -516,6 +662,12 @@ void RunMessageLoop() {
                     : nullptr;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Timer ticks and posted calls reach the hidden application window, where no key
+        // arrives: they skip the keyboard handling.
+        if (message.hwnd == AppWindow()) {
+            DispatchMessageW(&message);
+            continue;
+        }
         if (ClickOnEnter(message))
             continue;
         // Tab, Shift+Tab and Space on the buttons, as in a dialog.

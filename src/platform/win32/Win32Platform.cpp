@@ -7,6 +7,9 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -100,8 +103,10 @@ bool RegisterBundledFont(HANDLE& registered) {
 
 TWindowHandle::~TWindowHandle() {
     // First of all, so that no message can reach the control once it is gone.
-    if (Wnd != nullptr)
+    if (Wnd != nullptr) {
         SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
+        ForgetPutUps(Wnd);
+    }
     Sealed(TCallback::Destructor, [this] { Destroy(); });
 }
 
@@ -234,35 +239,111 @@ void SetActiveTimers(TWin32TimerService* timers) {
 }
 
 TWin32TimerService::~TWin32TimerService() {
-    for (const auto& entry : FTimers)
+    for (const auto& entry : FFirstTicks)
         KillTimer(gAppWindow, entry.first);
+    for (const auto& entry : FClocks)
+        KillTimer(gAppWindow, entry.first);
+}
+
+UINT_PTR TWin32TimerService::NewSystemId() {
+    do
+        FNextSystemId = FNextSystemId >= 0x7FFFFFFF ? 1 : FNextSystemId + 1;
+    while (FFirstTicks.count(FNextSystemId) != 0 || FClocks.count(FNextSystemId) != 0);
+    return FNextSystemId;
 }
 
 int TWin32TimerService::Start(std::uint32_t interval, std::function<void()> onTick) {
     if (gAppWindow == nullptr)
         return 0;
-    // Ids stay positive ints, as TTimer keeps them.
-    FNext = FNext >= 0x7FFFFFFF ? 1 : FNext + 1;
-    while (FTimers.count(FNext) != 0)
-        ++FNext;
-    if (SetTimer(gAppWindow, FNext, interval, nullptr) == 0)
+    const UINT_PTR systemId = NewSystemId();
+    if (SetTimer(gAppWindow, systemId, interval, nullptr) == 0)
         return 0;
-    FTimers[FNext] = std::move(onTick);
-    return static_cast<int>(FNext);
+    // Ids stay positive ints, as TTimer keeps them.
+    do
+        FNextId = FNextId >= 0x7FFFFFFF ? 1 : FNextId + 1;
+    while (FTimers.count(FNextId) != 0);
+    FTimers[FNextId] = {interval, std::move(onTick), systemId, 0, {}};
+    FFirstTicks[systemId] = FNextId;
+    return FNextId;
 }
 
 void TWin32TimerService::Kill(int id) {
-    const auto key = static_cast<UINT_PTR>(id);
-    if (FTimers.erase(key) != 0)
-        KillTimer(gAppWindow, key);
+    const auto it = FTimers.find(id);
+    if (it == FTimers.end())
+        return;
+    const TTimerState& timer = it->second;
+    if (timer.Own != 0) {
+        FFirstTicks.erase(timer.Own);
+        KillTimer(gAppWindow, timer.Own);
+    } else if (const auto clock = FClocks.find(timer.Clock); clock != FClocks.end()) {
+        auto& members = clock->second.Members;
+        members.erase(std::remove(members.begin(), members.end(), id), members.end());
+        if (members.empty()) {
+            KillTimer(gAppWindow, clock->first);
+            FClocks.erase(clock);
+        }
+    }
+    FTimers.erase(it);
 }
 
-void TWin32TimerService::Dispatch(UINT_PTR id) {
+std::vector<UINT_PTR> TWin32TimerService::SystemTimerIds() const {
+    std::vector<UINT_PTR> ids;
+    for (const auto& entry : FFirstTicks)
+        ids.push_back(entry.first);
+    for (const auto& entry : FClocks)
+        ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void TWin32TimerService::Dispatch(UINT_PTR systemId) {
+    if (const auto first = FFirstTicks.find(systemId); first != FFirstTicks.end()) {
+        const int id = first->second;
+        FFirstTicks.erase(first);
+        FirstTick(systemId, id);
+    } else if (FClocks.count(systemId) != 0) {
+        ClockTick(systemId);
+    }
+}
+
+void TWin32TimerService::FirstTick(UINT_PTR systemId, int id) {
+    TTimerState& timer = FTimers.at(id);
+    timer.Own = 0;
+    const auto clock = std::find_if(FClocks.begin(), FClocks.end(), [&](const auto& c) {
+        return c.second.Interval == timer.Interval;
+    });
+    if (clock == FClocks.end()) {
+        // The first of its interval: its own system timer becomes the clock.
+        FClocks[systemId] = {timer.Interval, {id}};
+        timer.Clock = systemId;
+    } else {
+        KillTimer(gAppWindow, systemId);
+        clock->second.Members.push_back(id);
+        timer.Clock = clock->first;
+        // A clock tick that comes right after this one is skipped: no double step.
+        timer.NotBefore =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timer.Interval) / 2;
+    }
+    Tick(id);
+}
+
+void TWin32TimerService::ClockTick(UINT_PTR systemId) {
+    const TTime now = std::chrono::steady_clock::now();
+    // A copy: a tick may kill or start timers, this clock's members among them.
+    const std::vector<int> members = FClocks.at(systemId).Members;
+    for (const int id : members) {
+        const auto it = FTimers.find(id);
+        if (it != FTimers.end() && it->second.Clock == systemId && now >= it->second.NotBefore)
+            Tick(id);
+    }
+}
+
+void TWin32TimerService::Tick(int id) {
     const auto it = FTimers.find(id);
     if (it == FTimers.end())
         return;
     // A copy: the tick may kill or re-arm its own timer.
-    const std::function<void()> tick = it->second;
+    const std::function<void()> tick = it->second.OnTick;
     tick();
 }
 
@@ -305,8 +386,36 @@ void TWin32ErrorReport::ShowFatal(const String& title, const String& text) {
     MessageBoxW(nullptr, WideOf(text), WideOf(title), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
+namespace {
+
+// Painting asks for the same few colours many times a tick.
+struct TColorCache {
+    std::array<COLORREF, 256> Values{};
+    std::bitset<256> Known;
+};
+TColorCache gColors;
+std::function<COLORREF(int)> gColorSource;
+
+} // namespace
+
 TColor SystemColor(int index) {
-    return static_cast<TColor>(GetSysColor(index));
+    if (index < 0 || index >= static_cast<int>(gColors.Values.size()))
+        return static_cast<TColor>(gColorSource ? gColorSource(index) : GetSysColor(index));
+    const auto slot = static_cast<std::size_t>(index);
+    if (!gColors.Known[slot]) {
+        gColors.Values[slot] = gColorSource ? gColorSource(index) : GetSysColor(index);
+        gColors.Known[slot] = true;
+    }
+    return static_cast<TColor>(gColors.Values[slot]);
+}
+
+void ForgetSystemColors() {
+    gColors.Known.reset();
+}
+
+void SetSystemColorSource(std::function<COLORREF(int)> source) {
+    gColorSource = std::move(source);
+    ForgetSystemColors();
 }
 
 namespace {
@@ -340,7 +449,7 @@ class TWin32Backend final : public IBackend {
     void PostToEventLoop(void (*call)()) override {
         PostMessageW(gAppWindow, kPostedCallMessage, 0, reinterpret_cast<LPARAM>(call));
     }
-    void FlushPutUps() override {}
+    void FlushPutUps() override { win32::FlushPutUps(); }
     TShowState RequestedStartState() override { return win32::RequestedStartState(); }
     void RunEventLoop() override { RunMessageLoop(); }
     void QuitEventLoop() override { PostQuitMessage(0); }
@@ -356,6 +465,7 @@ class TWin32Backend final : public IBackend {
 };
 
 TWin32Backend::TWin32Backend() {
+    ForgetSystemColors();
     // The component-object libraries, for the GUI thread: screen readers reach the
     // instruments through them.
     FComReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
@@ -396,6 +506,7 @@ void TWin32Backend::Release() {
     if (FBundledFont != nullptr)
         RemoveFontMemResourceEx(FBundledFont);
     SetActiveTimers(nullptr);
+    ForgetSystemColors();
     if (gAppWindow != nullptr)
         DestroyWindow(gAppWindow);
     gAppWindow = nullptr;

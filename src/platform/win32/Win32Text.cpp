@@ -19,6 +19,8 @@ TGdiTextRenderer::TGdiTextRenderer() {
 TGdiTextRenderer::~TGdiTextRenderer() {
     if (FOldBitmap != nullptr)
         SelectObject(FDC, FOldBitmap);
+    if (FSelectedFont != nullptr)
+        SelectObject(FDC, GetStockObject(SYSTEM_FONT));
     if (FBitmap != nullptr)
         DeleteObject(FBitmap);
     DeleteDC(FDC);
@@ -51,10 +53,17 @@ void TGdiTextRenderer::Reserve(int width, int height) {
     FHeight = height;
 }
 
+void TGdiTextRenderer::Select(HFONT font) {
+    if (font == FSelectedFont)
+        return;
+    SelectObject(FDC, font);
+    FSelectedFont = font;
+}
+
 int TGdiTextRenderer::CellHeight(HFONT font) {
     if (const auto it = FCellHeights.find(font); it != FCellHeights.end())
         return it->second;
-    SelectObject(FDC, font);
+    Select(font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(FDC, &metrics);
     const int height = metrics.tmAscent + metrics.tmDescent;
@@ -63,13 +72,27 @@ int TGdiTextRenderer::CellHeight(HFONT font) {
 }
 
 TPoint TGdiTextRenderer::Extent(const TFont& font, const String& text) {
+    // The key reuses one buffer: a look-up that finds its text allocates nothing.
+    FKey.assign(font.Name());
+    FKey.push_back(u'\0');
+    FKey.push_back(static_cast<char16_t>(font.Height() & 0xFFFF));
+    FKey.push_back(static_cast<char16_t>((font.Height() >> 16) & 0xFFFF));
+    FKey += text;
+    if (const auto it = FExtents.find(FKey); it != FExtents.end())
+        return it->second;
     HFONT handle = FontHandle(font);
     const int height = CellHeight(handle);
-    SelectObject(FDC, handle);
     SIZE size{};
-    if (!text.empty())
+    if (!text.empty()) {
+        Select(handle);
         GetTextExtentPoint32W(FDC, WideOf(text), static_cast<int>(text.size()), &size);
-    return {size.cx, height};
+    }
+    // A bound on what is kept: labels repeat, but a property can make any number appear.
+    if (FExtents.size() >= 1024)
+        FExtents.clear();
+    const TPoint extent{size.cx, height};
+    FExtents.emplace(FKey, extent);
+    return extent;
 }
 
 void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
@@ -95,8 +118,11 @@ void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
         std::memcpy(FBits + static_cast<std::ptrdiff_t>(row) * FWidth,
                     target.Pixels + (top + row) * target.Stride + left,
                     static_cast<std::size_t>(width) * sizeof(raster::TPixel));
-    SelectObject(FDC, FontHandle(font));
-    SetTextColor(FDC, static_cast<COLORREF>(ColorToRGB(font.Color())));
+    Select(FontHandle(font));
+    if (const auto color = static_cast<COLORREF>(ColorToRGB(font.Color())); color != FTextColor) {
+        SetTextColor(FDC, color);
+        FTextColor = color;
+    }
     const RECT clip{0, 0, width, height};
     ExtTextOutW(FDC, static_cast<int>(x - left), static_cast<int>(y - top), ETO_CLIPPED, &clip,
                 WideOf(text), static_cast<UINT>(text.size()), nullptr);

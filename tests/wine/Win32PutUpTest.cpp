@@ -1,0 +1,258 @@
+// What a tick costs the Win32 backend and what it still shows: the changed bands of a round of
+// paints reach the panel's window at once, without an invalidation and a WM_PAINT; a tick that
+// changes nothing puts up nothing; the system's colours are kept until the system says they
+// changed; text extents are kept per face, height and text, as GDI measures them.
+#include "Win32Fixture.h"
+
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+using velometra_test::Win32WindowTest;
+
+namespace {
+
+constexpr COLORREF kMarker = RGB(255, 0, 255);
+
+// The paint box's pixels as its panel's window shows them, $00RRGGBB.
+std::vector<std::uint32_t> OnScreen(const TPaintBox& box) {
+    HWND panel = win32::Wnd(*box.Parent());
+    HDC dc = GetDC(panel);
+    HDC memory = CreateCompatibleDC(dc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = box.Width();
+    info.bmiHeader.biHeight = -box.Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, box.Width(), box.Height(), dc, box.Left(), box.Top(), SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> result(pixels, pixels + static_cast<std::size_t>(box.Width()) *
+                                                           static_cast<std::size_t>(box.Height()));
+    for (auto& p : result)
+        p &= 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(panel, dc);
+    return result;
+}
+
+std::vector<std::uint32_t> Pixels(const raster::TPixelBuffer& buffer) {
+    std::vector<std::uint32_t> result;
+    for (int y = 0; y < buffer.Height; ++y)
+        for (int x = 0; x < buffer.Width; ++x)
+            result.push_back(buffer.At(x, y) & 0xFFFFFF);
+    return result;
+}
+
+COLORREF PanelPixel(const TPanel& panel, int x, int y) {
+    HWND wnd = win32::Wnd(panel);
+    HDC dc = GetDC(wnd);
+    const COLORREF pixel = GetPixel(dc, x, y);
+    ReleaseDC(wnd, dc);
+    return pixel;
+}
+
+bool HasUpdateArea(const TWinControl& control) {
+    return GetUpdateRect(win32::Wnd(control), nullptr, FALSE) != 0;
+}
+
+class Win32PutUpTest : public Win32WindowTest {
+  protected:
+    void SetUp() override { Start(); }
+    // One tick of a handler, dispatched as the backend dispatches a timer's.
+    static void Tick(void (TForm1::*handler)(TObject*)) {
+        const TPaintBatch batch;
+        (Form1->*handler)(Form1);
+    }
+};
+
+TEST_F(Win32PutUpTest, ATicksChangedBandsAreOnScreenWhenTheTickReturns) {
+    TPaintBox& tank = *Form1->PaintBox2;
+    Form1->Button2->Click(); // RIEMPI
+    TPlatform::ProcessEvents(100);
+    const auto before = OnScreen(tank);
+    const std::int32_t level = Form1->TankLevel();
+    Tick(&TForm1::Timer2Timer);
+    ASSERT_EQ(Form1->TankLevel(), level + 1);
+    // No message has been handled since the tick: the pixels went up inside it.
+    EXPECT_FALSE(HasUpdateArea(*Form1->Panel2)) << "the change went through an invalidation";
+    const auto after = OnScreen(tank);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, Pixels(tank.Shown()));
+    EXPECT_EQ(after, Pixels(tank.Paint())) << "the screen is not what a fresh paint draws";
+}
+
+TEST_F(Win32PutUpTest, BothAnimationsRunningShowWhatAFreshPaintDraws) {
+    Form1->ButtonContagiri->Click();
+    Form1->Button2->Click();
+    TPlatform::ProcessEvents(500);
+    ASSERT_GT(Form1->TankLevel(), 0);
+    ASSERT_GT(Form1->CurrentValue(), 0);
+    for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
+        const auto shown = OnScreen(*box);
+        EXPECT_EQ(shown, Pixels(box->Shown()));
+        EXPECT_EQ(shown, Pixels(box->Paint()));
+    }
+}
+
+// A put-up is served by the panel's own paint, so that a later paint the system asks for
+// still runs the paint handler.
+TEST_F(Win32PutUpTest, ARepaintTheSystemAsksForAfterAPutUpPaintsAfresh) {
+    TPaintBox& dial = *Form1->PaintBox1;
+    Form1->ButtonContagiri->Click(); // Start
+    Tick(&TForm1::Timer1Timer);
+    Form1->ButtonContagiri->Click(); // Stop
+    TPlatform::ProcessEvents(100);
+    const auto stopped = OnScreen(dial);
+    Form1->SetCurrentValue(70);
+    RedrawWindow(FormWnd(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    TPlatform::ProcessEvents(100);
+    const auto after = OnScreen(dial);
+    EXPECT_NE(after, stopped) << "the paint after the put-up did not draw the new value";
+    EXPECT_EQ(after, Pixels(dial.Paint()));
+}
+
+TEST_F(Win32PutUpTest, AnIdleTickPutsUpNothing) {
+    TPaintBox& tank = *Form1->PaintBox2;
+    TPlatform::ProcessEvents(100);
+    ASSERT_EQ(Form1->TankLevel(), 0);
+    // A pixel no paint draws: any put-up of the tank's area would cover it.
+    const int x = tank.Left() + tank.Width() / 2;
+    const int y = tank.Top() + tank.Height() / 2;
+    HWND panel = win32::Wnd(*Form1->Panel2);
+    HDC dc = GetDC(panel);
+    SetPixel(dc, x, y, kMarker);
+    ReleaseDC(panel, dc);
+    const std::uint64_t requests = tank.InvalidateRequests();
+    TPlatform::ProcessEvents(400);
+    ASSERT_GT(tank.InvalidateRequests(), requests + 2) << "the tank's timer did not tick";
+    EXPECT_EQ(PanelPixel(*Form1->Panel2, x, y), kMarker);
+    EXPECT_FALSE(HasUpdateArea(*Form1->Panel2));
+}
+
+// The face colour the test gives, in place of GetSysColor's.
+COLORREF gFace = RGB(240, 240, 240);
+int gFaceReads = 0;
+
+struct TColourMessage {
+    const char* Name;
+    UINT Message;
+};
+
+class Win32SystemColourTest : public Win32WindowTest,
+                              public ::testing::WithParamInterface<TColourMessage> {
+  protected:
+    void SetUp() override {
+        gFace = RGB(240, 240, 240);
+        gFaceReads = 0;
+        win32::SetSystemColorSource([](int index) {
+            if (index != COLOR_BTNFACE)
+                return GetSysColor(index);
+            ++gFaceReads;
+            return gFace;
+        });
+        Start();
+    }
+    void TearDown() override {
+        Win32WindowTest::TearDown();
+        win32::SetSystemColorSource(nullptr);
+    }
+};
+
+TEST_P(Win32SystemColourTest, ReadOnceAndReadAgainWhenTheSystemSaysTheyChanged) {
+    const TPanel& panel = *Form1->Panel1;
+    // Between the bevel and the dial: the panel's face.
+    EXPECT_EQ(PanelPixel(panel, 3, 3), RGB(240, 240, 240));
+    EXPECT_EQ(gFaceReads, 1);
+    TPlatform::ProcessEvents(300); // the tank's timer paints with the face on every tick
+    EXPECT_EQ(gFaceReads, 1);
+
+    gFace = RGB(200, 220, 180);
+    EXPECT_EQ(win32::SystemColor(COLOR_BTNFACE), static_cast<TColor>(RGB(240, 240, 240)));
+    SendMessageW(FormWnd(), GetParam().Message, 0, 0);
+    EXPECT_EQ(win32::SystemColor(COLOR_BTNFACE), static_cast<TColor>(gFace));
+    TPlatform::ProcessEvents(200);
+    EXPECT_EQ(PanelPixel(panel, 3, 3), gFace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, Win32SystemColourTest,
+                         ::testing::Values(TColourMessage{"SysColorChange", WM_SYSCOLORCHANGE},
+                                           TColourMessage{"SettingChange", WM_SETTINGCHANGE},
+                                           TColourMessage{"ThemeChanged", WM_THEMECHANGED}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+struct TExtentCase {
+    const char* Name;
+    const char16_t* Text;
+};
+
+class Win32TextExtentTest : public ::testing::TestWithParam<TExtentCase> {
+  protected:
+    std::unique_ptr<TPlatform> Platform;
+    win32::TGdiTextRenderer* Renderer = nullptr;
+    void SetUp() override {
+        Platform = std::make_unique<TPlatform>("Velometra.exe");
+        Renderer = dynamic_cast<win32::TGdiTextRenderer*>(TextRenderer());
+        ASSERT_NE(Renderer, nullptr);
+    }
+    void TearDown() override { Platform.reset(); }
+
+    // What GDI measures for text in font, on a screen DC of its own.
+    static TPoint Gdi(const TFont& font, const String& text) {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, win32::FontHandle(font));
+        SIZE size{};
+        if (!text.empty())
+            GetTextExtentPoint32W(dc, win32::WideOf(text), static_cast<int>(text.size()), &size);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        return {size.cx, metrics.tmAscent + metrics.tmDescent};
+    }
+};
+
+TEST_P(Win32TextExtentTest, KeptExtentsAreGdisForTheSameFontAndTextAndNewForAnotherFont) {
+    const String text = GetParam().Text;
+    TFont small;
+    small.SetHeight(-12);
+    TFont large;
+    large.SetHeight(-20);
+    const TPoint first = Renderer->Extent(small, text);
+    EXPECT_EQ(first, Gdi(small, text));
+    const std::size_t kept = Renderer->KeptExtents();
+    EXPECT_EQ(Renderer->Extent(small, text), first);
+    EXPECT_EQ(Renderer->KeptExtents(), kept) << "the same font and text measured again";
+
+    const TPoint other = Renderer->Extent(large, text);
+    EXPECT_EQ(other, Gdi(large, text));
+    EXPECT_EQ(Renderer->KeptExtents(), kept + 1);
+    EXPECT_GT(other.Y, first.Y);
+    if (!text.empty()) {
+        EXPECT_GT(other.X, first.X) << "the larger font's width is the smaller's";
+    }
+    // The first font's extent was not replaced by the second's.
+    EXPECT_EQ(Renderer->Extent(small, text), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Win32TextExtentTest,
+                         ::testing::Values(TExtentCase{"Reading", u"Livello del serbatoio: 106 L"},
+                                           TExtentCase{"ScaleLabel", u"800 L"},
+                                           TExtentCase{"Title", u"Simulazione Contagiri"},
+                                           TExtentCase{"Accented", u"Perch\u00e9 \u00e8 cos\u00ec"},
+                                           TExtentCase{"Empty", u""}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+} // namespace
