@@ -184,6 +184,16 @@ class Win32SetSysColorsTest : public Win32RepaintTest {
     }
     void TearDown() override {
         SetSysColors(static_cast<int>(std::size(kElements)), kElements, Saved);
+        // Wine keeps colours set this way in a volatile key that outlives the process and
+        // overrides the prefix's own colours for every later program while its server runs.
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER,
+                          L"Software\\Wine\\Temporary System Parameters\\Control Panel\\Colors", 0,
+                          KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, L"WindowText");
+            RegDeleteValueW(key, L"ButtonFace");
+            RegCloseKey(key);
+        }
         Win32RepaintTest::TearDown();
     }
 };
