@@ -72,34 +72,43 @@ void MergeBands(std::vector<TRect>& bands, std::size_t maxRects) {
 // kRun set, one colour for count pixels; without, count pixels as they are.
 constexpr std::uint32_t kRun = 0x80000000u;
 constexpr std::uint32_t kCount = ~kRun;
-// Pixels alike in a row shorter than this stay in a stretch: a run takes two words.
-constexpr int kShortestRun = 3;
+// Pixels alike in a row shorter than this stay in a stretch: a run takes two words, and
+// each piece costs a step when a row is compared, which a few more words in a stretch do not.
+constexpr int kShortestRun = 8;
 
-void EncodeRow(const raster::TPixel* pixels, int width, std::vector<std::uint32_t>& row) {
-    row.clear();
-    std::size_t stretch = 0; // where the count of the open stretch is, or 0 with none open
-    bool open = false;
+// Writes pixels into row. The pieces are laid out in scratch first, which has room for the
+// longest a row can take: a count word for each stretch, which is followed by a run or the
+// row's end, and each pixel once.
+void EncodeRow(const raster::TPixel* pixels, int width, std::vector<std::uint32_t>& scratch,
+               std::vector<std::uint32_t>& row) {
+    scratch.resize(static_cast<std::size_t>(width) + static_cast<std::size_t>(width) / 4 + 2);
+    std::uint32_t* out = scratch.data();
+    std::uint32_t* stretch = nullptr; // the count of the open stretch
     int x = 0;
     while (x < width) {
+        const raster::TPixel colour = pixels[x];
         int end = x + 1;
-        while (end < width && pixels[end] == pixels[x])
+        while (end < width && pixels[end] == colour)
             ++end;
         const int count = end - x;
         if (count >= kShortestRun) {
-            row.push_back(kRun | static_cast<std::uint32_t>(count));
-            row.push_back(pixels[x]);
-            open = false;
+            *out++ = kRun | static_cast<std::uint32_t>(count);
+            *out++ = colour;
+            stretch = nullptr;
         } else {
-            if (!open) {
-                stretch = row.size();
-                row.push_back(0);
-                open = true;
+            if (stretch == nullptr) {
+                stretch = out++;
+                *stretch = 0;
             }
-            row.insert(row.end(), pixels + x, pixels + end);
-            row[stretch] += static_cast<std::uint32_t>(count);
+            *stretch += static_cast<std::uint32_t>(count);
+            for (int k = 0; k < count; ++k)
+                *out++ = colour;
         }
         x = end;
     }
+    // A row keeps the room it once had: after the first few paints, storing a changed row
+    // allocates nothing.
+    row.assign(scratch.data(), out);
 }
 
 // Finds the first and last columns where pixels differs from row: false when none does.
@@ -131,8 +140,12 @@ bool DiffRow(const std::vector<std::uint32_t>& row, const raster::TPixel* pixels
         } else {
             const std::uint32_t* kept = row.data() + i + 1;
             i += 1 + static_cast<std::size_t>(count);
-            if (std::memcmp(kept, at, static_cast<std::size_t>(count) * sizeof(raster::TPixel)) !=
-                0) {
+            // Stretches are mostly a few pixels of a glyph's edge: a call to memcmp would
+            // cost more than the comparison.
+            raster::TPixel differ = 0;
+            for (int k = 0; k < count; ++k)
+                differ |= kept[k] ^ at[k];
+            if (differ != 0) {
                 first = 0;
                 while (kept[first] == at[first])
                     ++first;
@@ -189,7 +202,7 @@ void TRunPicture::Assign(const raster::TPixelBuffer& picture) {
     FHeight = picture.Height;
     FRows.resize(static_cast<std::size_t>(FHeight));
     for (int y = 0; y < FHeight; ++y)
-        EncodeRow(Row(picture, y), FWidth, FRows[static_cast<std::size_t>(y)]);
+        EncodeRow(Row(picture, y), FWidth, FScratch, FRows[static_cast<std::size_t>(y)]);
 }
 
 std::vector<TRect> TRunPicture::Update(const raster::TPixelBuffer& next, std::size_t maxRects) {
@@ -209,9 +222,7 @@ std::vector<TRect> TRunPicture::Update(const raster::TPixelBuffer& next, std::si
         int right = 0;
         if (!DiffRow(row, Row(next, y), left, right))
             continue;
-        // The row's storage is used again: once it has held its longest row, an update
-        // allocates nothing.
-        EncodeRow(Row(next, y), FWidth, row);
+        EncodeRow(Row(next, y), FWidth, FScratch, row);
         AddChangedRow(bands, y, left, right);
     }
     MergeBands(bands, maxRects);
@@ -222,6 +233,7 @@ void TRunPicture::Clear() {
     FWidth = 0;
     FHeight = 0;
     std::vector<std::vector<std::uint32_t>>().swap(FRows);
+    std::vector<std::uint32_t>().swap(FScratch);
 }
 
 raster::TPixel TRunPicture::At(int x, int y) const {
@@ -240,7 +252,8 @@ raster::TPixel TRunPicture::At(int x, int y) const {
 }
 
 std::size_t TRunPicture::Bytes() const {
-    std::size_t bytes = FRows.capacity() * sizeof(FRows.front());
+    std::size_t bytes =
+        FRows.capacity() * sizeof(FRows.front()) + FScratch.capacity() * sizeof(std::uint32_t);
     for (const auto& row : FRows)
         bytes += row.capacity() * sizeof(std::uint32_t);
     return bytes;

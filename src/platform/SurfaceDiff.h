@@ -45,6 +45,7 @@ class TRunPicture {
     int FWidth = 0;
     int FHeight = 0;
     std::vector<std::vector<std::uint32_t>> FRows;
+    std::vector<std::uint32_t> FScratch; // one row being stored
 };
 
 // Copies the pixels of rects from source into target; both have the same size.
