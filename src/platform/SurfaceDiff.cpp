@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace vcl {
 
@@ -252,11 +253,12 @@ raster::TPixel TRunPicture::At(int x, int y) const {
 }
 
 std::size_t TRunPicture::Bytes() const {
-    std::size_t bytes =
-        FRows.capacity() * sizeof(FRows.front()) + FScratch.capacity() * sizeof(std::uint32_t);
-    for (const auto& row : FRows)
-        bytes += row.capacity() * sizeof(std::uint32_t);
-    return bytes;
+    const std::size_t words =
+        std::accumulate(FRows.begin(), FRows.end(), FScratch.capacity(),
+                        [](std::size_t sum, const std::vector<std::uint32_t>& row) {
+                            return sum + row.capacity();
+                        });
+    return FRows.capacity() * sizeof(FRows.front()) + words * sizeof(std::uint32_t);
 }
 
 void CopyRects(const raster::TPixelBuffer& source, const raster::TPixelBuffer& target,
