@@ -112,6 +112,24 @@ void EncodeRow(const raster::TPixel* pixels, int width, std::vector<std::uint32_
     row.assign(scratch.data(), out);
 }
 
+// Below this many pixels a comparison is done in place; from it on, by memcmp, which reads
+// wider than the loop is compiled to.
+constexpr int kLongPiece = 16;
+
+bool SamePixels(const raster::TPixel* a, const raster::TPixel* b, int count) {
+    if (count >= kLongPiece)
+        return std::memcmp(a, b, static_cast<std::size_t>(count) * sizeof(raster::TPixel)) == 0;
+    raster::TPixel differ = 0;
+    for (int k = 0; k < count; ++k)
+        differ |= a[k] ^ b[k];
+    return differ == 0;
+}
+
+// Whether count pixels are all colour: the first is, and each equals the next.
+bool SameColour(const raster::TPixel* pixels, int count, raster::TPixel colour) {
+    return pixels[0] == colour && SamePixels(pixels, pixels + 1, count - 1);
+}
+
 // Finds the first and last columns where pixels differs from row: false when none does.
 bool DiffRow(const std::vector<std::uint32_t>& row, const raster::TPixel* pixels, int& left,
              int& right) {
@@ -126,11 +144,7 @@ bool DiffRow(const std::vector<std::uint32_t>& row, const raster::TPixel* pixels
         if ((head & kRun) != 0) {
             const raster::TPixel color = row[i + 1];
             i += 2;
-            // Or-ing the differences reads the run in one straight pass.
-            raster::TPixel differ = 0;
-            for (int k = 0; k < count; ++k)
-                differ |= at[k] ^ color;
-            if (differ != 0) {
+            if (!SameColour(at, count, color)) {
                 first = 0;
                 while (at[first] == color)
                     ++first;
@@ -141,12 +155,7 @@ bool DiffRow(const std::vector<std::uint32_t>& row, const raster::TPixel* pixels
         } else {
             const std::uint32_t* kept = row.data() + i + 1;
             i += 1 + static_cast<std::size_t>(count);
-            // Stretches are mostly a few pixels of a glyph's edge: a call to memcmp would
-            // cost more than the comparison.
-            raster::TPixel differ = 0;
-            for (int k = 0; k < count; ++k)
-                differ |= kept[k] ^ at[k];
-            if (differ != 0) {
+            if (!SamePixels(kept, at, count)) {
                 first = 0;
                 while (kept[first] == at[first])
                     ++first;
