@@ -41,6 +41,10 @@ class IExposedArea {
     virtual void Copy(const raster::TPixelBuffer& pixels, TPoint origin) = 0;
     // rect changed while it was painted: put up what of it this paint does not cover.
     virtual void PutUpLater(const TRect& rect) = 0;
+    // The window system made its picture of the window anew since the panel's last paint
+    // (the window was resized): what INativeWindow::ShownPixels gave before is gone, and
+    // each paint box paints afresh.
+    virtual bool ShownLost() const { return false; }
 };
 
 // The native window behind one windowed control: a top-level window for a form, a child
@@ -81,6 +85,12 @@ class INativeWindow {
     // Puts the pixels of rects (client coordinates) that a paint changed up on screen; may
     // hold them until IBackend::FlushPutUps, to put up a round of paints in one go.
     virtual void PutUp(const std::vector<TRect>& rects) = 0;
+    // The pixels the window system keeps of rect (client coordinates) to show on screen, one
+    // to each device pixel, where a paint may draw straight into them before PutUp puts the
+    // changed ones up; valid until the event loop runs again. Null where the system keeps
+    // no such picture or does not let it be drawn into between paints: the layer then keeps
+    // a picture of its own and hands it over through IExposedArea::Copy.
+    virtual raster::TPixelBuffer ShownPixels(const TRect& /*rect*/) { return {}; }
 
     // Runs call once, milliseconds from now, unless the window is destroyed first; a new
     // request replaces one still waiting.

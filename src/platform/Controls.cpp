@@ -239,10 +239,12 @@ void TPanel::Expose(IExposedArea& area) {
         area.FillRect(Rect(w - 1, 0, w, h), clBtnShadow);
     }
     // The system merges the put-ups of changed pixels with what it asks for itself into one
-    // paint; every put-up handed up so far is served by this one.
+    // paint; every put-up handed up so far is served by this one, unless the window system
+    // has lost what they were drawn into.
+    const bool lost = area.ShownLost();
     std::vector<bool> putUp(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i)
-        putUp[i] = std::exchange(boxes[i]->FPutUpPending, false);
+        putUp[i] = std::exchange(boxes[i]->FPutUpPending, false) && !lost;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         TPaintBox* box = boxes[i];
         const TRect bounds = box->BoundsRect();
@@ -252,13 +254,13 @@ void TPanel::Expose(IExposedArea& area) {
         // without a request (a property written while stopped, the system's colours). It is
         // still compared with the picture kept, and a failed OnPaint leaves what it drew
         // before the error.
-        if (!putUp[i])
+        if (!putUp[i] || box->ShownMoved())
             box->FPaintPending = true;
         if (box->NeedsPaint()) {
             for (const TRect& r : box->UpdateShown())
                 area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
         }
-        const raster::TPixelBuffer& shown = box->Shown();
+        const raster::TPixelBuffer shown = box->Shown();
         if (shown.Pixels != nullptr)
             area.Copy(shown, bounds.TopLeft());
     }
@@ -271,6 +273,13 @@ int gBatchDepth = 0;
 int gServingDepth = 0;
 std::vector<raster::TPixel> gSurfacePixels;
 bool gSurfaceInUse = false;
+
+// Paint boxes that draw straight into the window system's picture need no surface: once
+// one does, the memory goes back.
+void ReleaseSurface() {
+    if (!gSurfaceInUse && gSurfacePixels.capacity() > 0)
+        std::vector<raster::TPixel>().swap(gSurfacePixels);
+}
 
 // Holds the shared surface for one paint.
 class TSurfaceTurn {
@@ -357,14 +366,51 @@ void TPaintBox::StaleShown() {
         RequestPaint();
 }
 
+raster::TPixelBuffer TPaintBox::WindowPicture() const {
+    const TWinControl* parent = Parent();
+    if (parent == nullptr || parent->Handle() == nullptr || Width() <= 0 || Height() <= 0)
+        return {};
+    const raster::TPixelBuffer picture = parent->Handle()->ShownPixels(BoundsRect());
+    if (picture.Pixels == nullptr || picture.Width != Width() || picture.Height != Height() ||
+        picture.Stride < picture.Width)
+        return {};
+    return picture;
+}
+
+bool TPaintBox::ShownMoved() const {
+    return FShownByWindow && WindowPicture().Pixels != FShownAt;
+}
+
 std::vector<TRect> TPaintBox::UpdateShown() {
     if (!NeedsPaint())
         return {};
     FPaintPending = false;
     const bool whole = !FShownCurrent;
-    Paint();
     std::vector<TRect> changed;
-    if (whole || FShown.Width != FSurface.Width || FShown.Height != FSurface.Height) {
+    if (const raster::TPixelBuffer window = WindowPicture(); window.Pixels != nullptr) {
+        // The paint draws over what the screen shows; the pixels it changed are found by
+        // comparing with the compact picture of what was put up, and then put up.
+        PaintOn(window);
+        if (whole || !FShownByWindow || FShownRuns.Empty()) {
+            FShownRuns.Assign(window);
+            changed.push_back(ClientRect());
+        } else {
+            changed = FShownRuns.Update(window);
+        }
+        FShownByWindow = true;
+        FShownAt = window.Pixels;
+        std::vector<raster::TPixel>().swap(FShownPixels);
+        FShown = {};
+        ReleaseSurface();
+        FShownCurrent = true;
+        return changed;
+    }
+    FShownByWindow = false;
+    FShownAt = nullptr;
+    FShownRuns.Clear();
+    Paint();
+    if (whole || FShown.Pixels == nullptr || FShown.Width != FSurface.Width ||
+        FShown.Height != FSurface.Height) {
         FShownPixels.assign(FSurface.Pixels,
                             FSurface.Pixels +
                                 static_cast<std::ptrdiff_t>(FSurface.Width) * FSurface.Height);
@@ -407,15 +453,18 @@ const raster::TPixelBuffer& TPaintBox::Paint() {
     std::vector<raster::TPixel>& pixels = turn.Taken() ? gSurfacePixels : FPixels;
     if (pixels.size() < count)
         pixels.resize(count);
-    FSurface = {count > 0 ? pixels.data() : nullptr, width, height, width};
+    PaintOn({count > 0 ? pixels.data() : nullptr, width, height, width});
+    return FSurface;
+}
 
+void TPaintBox::PaintOn(const raster::TPixelBuffer& target) {
+    FSurface = target;
     // The surface starts as the parent's background.
     Canvas.Bind(FSurface, ColorToPixel(Parent() != nullptr ? Parent()->Color() : Color()));
     Canvas.Font.Assign(Font());
     Canvas.Brush.SetColor(Color());
     Dispatch(FOnPaint, this);
     Canvas.Unbind();
-    return FSurface;
 }
 
 String WithoutAccelerators(const String& caption) {

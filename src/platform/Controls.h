@@ -6,6 +6,7 @@
 
 #include "platform/Components.h"
 #include "platform/Graphics.h"
+#include "platform/SurfaceDiff.h"
 
 #include <chrono>
 #include <cstdint>
@@ -197,8 +198,10 @@ class TPaintBox : public TControl {
     // The pixels of the last paint, until another paint box paints: they share a surface.
     const raster::TPixelBuffer& Surface() const { return FSurface; }
 
-    // What the screen shows of this paint box: the backend's paint only copies from here.
-    const raster::TPixelBuffer& Shown() const { return FShown; }
+    // What the screen shows of this paint box: the window system's own picture where it
+    // keeps one that paints may draw into (INativeWindow::ShownPixels), else the picture
+    // kept here, which the backend's paint copies from.
+    raster::TPixelBuffer Shown() const { return FShownByWindow ? WindowPicture() : FShown; }
     // True while the picture on screen may be out of date: a paint is pending, or the
     // paint box has not been painted at its current size, font and colour.
     bool NeedsPaint() const { return FPaintPending || !FShownCurrent; }
@@ -221,8 +224,15 @@ class TPaintBox : public TControl {
     std::function<TAccessibleState()> FAccessibleProvider;
     std::vector<raster::TPixel> FPixels; // for a paint inside another one only
     raster::TPixelBuffer FSurface;
+    // Where the window system keeps no picture to draw into: a copy of what is on screen.
     std::vector<raster::TPixel> FShownPixels;
     raster::TPixelBuffer FShown;
+    // Where it does, the paint goes straight into its picture, and what was put up is kept
+    // here only compactly, to find what the next paint changes.
+    bool FShownByWindow = false;
+    TRunPicture FShownRuns;
+    // Where the window system's picture of this paint box was at its last paint.
+    const raster::TPixel* FShownAt = nullptr;
     bool FShownCurrent = false;
     bool FPaintPending = false;
     // Changed pixels were handed up since the panel's last paint: that paint puts up a
@@ -231,6 +241,13 @@ class TPaintBox : public TControl {
 
     // Queues one paint, served from the event loop after the current handler returns.
     void RequestPaint();
+    // The window system's picture of this paint box, or null.
+    raster::TPixelBuffer WindowPicture() const;
+    // The paint cycle on target: background, font and colour, then OnPaint.
+    void PaintOn(const raster::TPixelBuffer& target);
+    // Whether what the screen shows must be painted afresh to be put up: the window system
+    // no longer has the picture this paint box drew into it.
+    bool ShownMoved() const;
     // The picture on screen no longer matches what a paint would draw: put it all up again.
     void StaleShown();
 };

@@ -106,6 +106,12 @@ void TTextCache::Draw(ITextRenderer& renderer, const raster::TPixelBuffer& targe
     }
 }
 
+// Texts are measured and kept while the program warms up, and seldom after: the scratch
+// goes back rather than stay as large as the largest text.
+void TTextCache::ReleaseScratch() {
+    std::vector<raster::TPixel>().swap(FScratch);
+}
+
 raster::TPixelBuffer TTextCache::DrawOnScratch(ITextRenderer& renderer, const TFont& font,
                                                const String& text, TPoint extent,
                                                raster::TPixel background) {
@@ -137,6 +143,7 @@ void TTextCache::Measure(ITextRenderer& renderer, TEntry& entry, const TFont& fo
             }
         }
     }
+    ReleaseScratch();
     if (left >= right) {
         entry.Reach = {}; // nothing visible, e.g. only spaces
         return;
@@ -167,6 +174,7 @@ const TTextCache::TPicture& TTextCache::Keep(ITextRenderer& renderer, TEntry& en
                                      (r.Left + margin);
         picture.Pixels.insert(picture.Pixels.end(), from, from + width);
     }
+    ReleaseScratch();
     if (entry.Pictures.size() >= kMaxPictures)
         entry.Pictures.erase(entry.Pictures.begin());
     entry.Pictures.push_back(std::move(picture));

@@ -63,6 +63,7 @@ class TTextCache {
     raster::TPixelBuffer DrawOnScratch(ITextRenderer& renderer, const TFont& font,
                                        const String& text, TPoint extent,
                                        raster::TPixel background);
+    void ReleaseScratch();
     void Measure(ITextRenderer& renderer, TEntry& entry, const TFont& font, const String& text,
                  TPoint extent);
     const TPicture& Keep(ITextRenderer& renderer, TEntry& entry, const TFont& font,

@@ -82,6 +82,24 @@ struct TDiffCase {
     std::vector<TRect> Expected;
 };
 
+const TDiffCase kDiffCases[] = {
+    {"NothingChanged", {}, {}},
+    {"OnePixel", {Rect(7, 9, 8, 10)}, {Rect(7, 9, 8, 10)}},
+    {"FirstAndLastColumnOfARow", {Rect(0, 3, 1, 4), Rect(119, 3, 120, 4)}, {Rect(0, 3, 120, 4)}},
+    {"Corners",
+     {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)},
+     {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)}},
+    // A fill line near the bottom and a read-out near the top stay apart.
+    {"ReadOutAndFillLine",
+     {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)},
+     {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)}},
+    // Overlapping row ranges become one band as wide as both.
+    {"TwoShapesSharingRows", {Rect(10, 20, 20, 40), Rect(50, 30, 60, 50)}, {Rect(10, 20, 60, 50)}},
+    // Two bands a row apart cost a rectangle more than the row between them.
+    {"NearlyTouchingBands", {Rect(30, 10, 40, 20), Rect(30, 21, 40, 30)}, {Rect(30, 10, 40, 30)}},
+    {"Everything", {Rect(0, 0, 120, 90)}, {Rect(0, 0, 120, 90)}},
+};
+
 class ChangedRectsTest : public ::testing::TestWithParam<TDiffCase> {};
 
 TEST_P(ChangedRectsTest, AreTheTightBandsAroundWhatChanged) {
@@ -94,30 +112,7 @@ TEST_P(ChangedRectsTest, AreTheTightBandsAroundWhatChanged) {
     ExpectCovers(shown, next, rects, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, ChangedRectsTest,
-    ::testing::Values(TDiffCase{"NothingChanged", {}, {}},
-                      TDiffCase{"OnePixel", {Rect(7, 9, 8, 10)}, {Rect(7, 9, 8, 10)}},
-                      TDiffCase{"FirstAndLastColumnOfARow",
-                                {Rect(0, 3, 1, 4), Rect(119, 3, 120, 4)},
-                                {Rect(0, 3, 120, 4)}},
-                      TDiffCase{"Corners",
-                                {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)},
-                                {Rect(0, 0, 1, 1), Rect(119, 89, 120, 90)}},
-                      // A fill line near the bottom and a read-out near the top stay apart.
-                      TDiffCase{"ReadOutAndFillLine",
-                                {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)},
-                                {Rect(10, 2, 60, 14), Rect(20, 70, 100, 71)}},
-                      // Overlapping row ranges become one band as wide as both.
-                      TDiffCase{"TwoShapesSharingRows",
-                                {Rect(10, 20, 20, 40), Rect(50, 30, 60, 50)},
-                                {Rect(10, 20, 60, 50)}},
-                      // Two bands a row apart cost a rectangle more than the row between them.
-                      TDiffCase{"NearlyTouchingBands",
-                                {Rect(30, 10, 40, 20), Rect(30, 21, 40, 30)},
-                                {Rect(30, 10, 40, 30)}},
-                      TDiffCase{"Everything", {Rect(0, 0, 120, 90)}, {Rect(0, 0, 120, 90)}}),
-    TRowNames());
+INSTANTIATE_TEST_SUITE_P(Pictures, ChangedRectsTest, ::testing::ValuesIn(kDiffCases), TRowNames());
 
 TEST(ChangedRectsLimitTest, ManyBandsAreMergedDownToTheLimitCheapestFirst) {
     TPicture shown(100, 200);
@@ -174,6 +169,109 @@ TEST(ChangedRectsLimitTest, CopyingTheRectanglesMakesThePicturesEqual) {
         ASSERT_EQ(shown.Storage(), next.Storage()) << "round " << round;
         ASSERT_EQ(shown.DamagedGuard(), "") << "round " << round;
     }
+}
+
+// The compact picture of what is on screen finds the same rectangles as a comparison with the
+// whole picture, and holds the new picture afterwards.
+class RunPictureTest : public ::testing::TestWithParam<TDiffCase> {};
+
+void ExpectHolds(const vcl::TRunPicture& kept, TPicture& picture) {
+    ASSERT_EQ(kept.Width(), picture.Width());
+    ASSERT_EQ(kept.Height(), picture.Height());
+    int wrong = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            wrong += kept.At(x, y) != picture.At(x, y) ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << "pixels the compact picture holds wrongly";
+}
+
+TEST_P(RunPictureTest, FindsWhatTheWholeComparisonFinds) {
+    TPicture shown(120, 90);
+    TPicture next(120, 90);
+    for (const TRect& r : GetParam().Changes)
+        next.Fill(r, kInk);
+    vcl::TRunPicture kept;
+    kept.Assign(shown.Buffer());
+    EXPECT_EQ(kept.Update(next.Buffer()), GetParam().Expected);
+    ExpectHolds(kept, next);
+    EXPECT_TRUE(kept.Update(next.Buffer()).empty()) << "the same picture again changed something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, RunPictureTest, ::testing::ValuesIn(kDiffCases), TRowNames());
+
+// Rows of short runs, single pixels and runs cut by the row's ends, changed a little at a time
+// many times over: every update agrees with ChangedRects on the pictures themselves.
+TEST(RunPictureUpdateTest, AgreesWithTheWholeComparisonOverManyPaints) {
+    std::mt19937 random(20261216);
+    const TPixel palette[] = {kBack, kInk, 0xFF000000, 0xFFFF0000, 0xFF7F7F7F};
+    const auto colour = [&] { return palette[std::uniform_int_distribution<int>(0, 4)(random)]; };
+    TPicture shown(57, 31);
+    for (int y = 0; y < shown.Height(); ++y) {
+        for (int x = 0; x < shown.Width();) {
+            const int length = std::uniform_int_distribution<int>(1, 7)(random);
+            const TPixel c = colour();
+            for (int k = 0; k < length && x < shown.Width(); ++k, ++x)
+                shown.At(x, y) = c;
+        }
+    }
+    vcl::TRunPicture kept;
+    kept.Assign(shown.Buffer());
+    ExpectHolds(kept, shown);
+    for (int round = 0; round < 300; ++round) {
+        TPicture next = shown;
+        const int marks = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int i = 0; i < marks; ++i) {
+            const int x = std::uniform_int_distribution<int>(0, 56)(random);
+            const int y = std::uniform_int_distribution<int>(0, 30)(random);
+            const int w = std::uniform_int_distribution<int>(1, std::min(5, 57 - x))(random);
+            const int h = std::uniform_int_distribution<int>(1, std::min(3, 31 - y))(random);
+            next.Fill(Rect(x, y, x + w, y + h), colour());
+        }
+        const std::size_t limit = std::uniform_int_distribution<std::size_t>(1, 5)(random);
+        ASSERT_EQ(kept.Update(next.Buffer(), limit),
+                  vcl::ChangedRects(shown.Buffer(), next.Buffer(), limit))
+            << "round " << round;
+        ExpectHolds(kept, next);
+        ASSERT_FALSE(HasFailure()) << "round " << round;
+        shown = next;
+    }
+}
+
+TEST(RunPictureUpdateTest, AnotherSizeOrNoPictureYetIsAllChanged) {
+    TPicture small(30, 20);
+    TPicture taller(30, 21);
+    vcl::TRunPicture kept;
+    EXPECT_TRUE(kept.Empty());
+    EXPECT_EQ(kept.Update(small.Buffer()), (std::vector<TRect>{Rect(0, 0, 30, 20)}));
+    ExpectHolds(kept, small);
+    EXPECT_EQ(kept.Update(taller.Buffer()), (std::vector<TRect>{Rect(0, 0, 30, 21)}));
+    ExpectHolds(kept, taller);
+    EXPECT_TRUE(kept.Update(TPixelBuffer{}).empty());
+    EXPECT_TRUE(kept.Empty());
+}
+
+TEST(RunPictureUpdateTest, PaddingBeyondTheRowsIsNotPartOfThePicture) {
+    TPicture shown(30, 20);
+    TPicture next(30, 20);
+    vcl::TRunPicture kept;
+    kept.Assign(shown.Buffer());
+    next.At(30, 5) = kInk; // the first padding pixel of row 5
+    EXPECT_TRUE(kept.Update(next.Buffer()).empty());
+}
+
+// What the compact picture is for: an instrument's face, flat colour with a few lines and
+// marks, takes a small part of the room of its pixels.
+TEST(RunPictureUpdateTest, AFaceOfFlatColourTakesLittleRoom) {
+    TPicture face(381, 253);
+    face.Fill(Rect(50, 20, 330, 230), 0xFFFFFFFF);
+    for (int y = 20; y < 230; y += 21)
+        face.Fill(Rect(330, y, 340, y + 1), 0xFF000000);
+    face.Fill(Rect(51, 200, 329, 229), kInk);
+    vcl::TRunPicture kept;
+    kept.Assign(face.Buffer());
+    ExpectHolds(kept, face);
+    const std::size_t pixelBytes = std::size_t{381} * 253 * sizeof(TPixel);
+    EXPECT_LT(kept.Bytes(), pixelBytes / 10);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The native windows of the Qt backend: the form, its bevelled panels with the paint boxes
 // they paint, the push buttons, focus, DPI changes and putting changed pixels up.
 #include "platform/Forms.h"
+#include "platform/qt/QtIconPixels.h"
 #include "platform/qt/QtSupport.h"
 #include "platform/qt/QtWidgets.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
@@ -51,14 +54,28 @@ QRect ToQRect(const TRect& rect) {
     return {rect.Left, rect.Top, rect.Width(), rect.Height()};
 }
 
+bool gUseWindowPictures = true;
+
+// An image's serial number: the same image for its whole life, however often it is drawn on.
+qint64 Serial(const QImage& image) {
+    return image.cacheKey() >> 32;
+}
+
 // A paint event, as TPanel::Expose draws into it. The layer's coordinates are device
 // pixels; the painter's are logical ones, so a device rectangle goes to the painter divided
 // by the ratio, which the toolkit multiplies back onto whole device pixels.
 class TExposedArea final : public IExposedArea {
   public:
-    TExposedArea(QWidget& widget, const QRegion& region, int ratio)
+    // target: where the paint goes, at offset from the widget; toWindow: whether that is the
+    // window system's picture of the window; lost: whether that picture was made anew.
+    TExposedArea(QWidget& widget, const QRegion& region, int ratio, const QPaintDevice* target,
+                 QPoint offset, bool toWindow, bool lost)
         : FWidget(widget), FPainter(&widget), FRatio(ratio),
-          FRegion(ToDevice(region.intersected(widget.rect()), ratio)) {}
+          FRegion(ToDevice(region.intersected(widget.rect()), ratio)),
+          FTarget(target != nullptr && target->devType() == QInternal::Image
+                      ? static_cast<const QImage*>(target)
+                      : nullptr),
+          FOffset(offset), FToWindow(toWindow), FLost(lost) {}
 
     bool FillAround(const std::vector<TRect>& holes, TColor color) override {
         QRegion background = FRegion;
@@ -75,6 +92,9 @@ class TExposedArea final : public IExposedArea {
     }
     bool Exposes(const TRect& rect) const override { return FRegion.intersects(ToQRect(rect)); }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
+        // A paint box that drew straight into the target is there already.
+        if (Within(pixels, origin))
+            return;
         const QRect place(origin.X, origin.Y, pixels.Width, pixels.Height);
         // Only what the paint event asks for is copied: after a paint that changed little
         // that is a few rows, not the whole surface. The picture is handed over at the
@@ -87,16 +107,34 @@ class TExposedArea final : public IExposedArea {
         }
     }
     void PutUpLater(const TRect& rect) override {
-        const QRegion rest = QRegion(ToQRect(rect)).subtracted(FRegion);
+        // A paint into anything else (a grab of the window) puts nothing on screen.
+        const QRegion rest =
+            FToWindow ? QRegion(ToQRect(rect)).subtracted(FRegion) : QRegion(ToQRect(rect));
         if (!rest.isEmpty())
             FWidget.update(ToLogical(rest, FRatio));
     }
+    bool ShownLost() const override { return FLost; }
 
   private:
     QWidget& FWidget;
     QPainter FPainter;
     int FRatio;
     QRegion FRegion; // what is exposed, in device pixels
+    const QImage* FTarget;
+    QPoint FOffset;
+    bool FToWindow;
+    bool FLost;
+
+    // Whether pixels are the target's own, placed at origin.
+    bool Within(const raster::TPixelBuffer& pixels, TPoint origin) const {
+        if (FTarget == nullptr || FRatio != 1 || FTarget->depth() != 32)
+            return false;
+        const QPoint at = FOffset + QPoint(origin.X, origin.Y);
+        if (!FTarget->rect().contains(at))
+            return false;
+        return reinterpret_cast<const uchar*>(pixels.Pixels) ==
+               FTarget->constScanLine(at.y()) + static_cast<std::ptrdiff_t>(at.x()) * 4;
+    }
 
     QRectF Logical(const QRect& device) const {
         return {device.x() / qreal(FRatio), device.y() / qreal(FRatio),
@@ -182,8 +220,36 @@ TPanelWidget::~TPanelWidget() {
 
 void TPanelWidget::paintEvent(QPaintEvent* event) {
     const TPanelPaint painting;
-    TExposedArea area(*this, event->region(), DeviceRatio(this));
+    // The toolkit paints a window into its backing store, or a grab into another device.
+    QPoint offset;
+    const QPaintDevice* target = redirected(&offset);
+    const QBackingStore* store = backingStore();
+    const bool toWindow = target == nullptr || store == nullptr ||
+                          target == const_cast<QBackingStore*>(store)->paintDevice();
+    bool lost = false;
+    if (toWindow && FPictureSerial != 0) {
+        const QImage* picture = WindowPicture(this);
+        lost = picture == nullptr || Serial(*picture) != FPictureSerial;
+        FPictureSerial = 0;
+    }
+    TExposedArea area(*this, event->region(), DeviceRatio(this), target, -offset, toWindow, lost);
     FPanel->Expose(area);
+}
+
+raster::TPixelBuffer TPanelWidget::ShownPixels(const TRect& rect) {
+    QImage* picture = WindowPicture(this);
+    if (picture == nullptr)
+        return {};
+    const QPoint at = mapTo(window(), QPoint(rect.Left, rect.Top));
+    if (rect.Width() <= 0 || rect.Height() <= 0 ||
+        !picture->rect().contains(QRect(at, QSize(rect.Width(), rect.Height()))))
+        return {};
+    FPictureSerial = Serial(*picture);
+    // Written through the image's own storage: bits() would copy an image that is shared.
+    auto* first =
+        reinterpret_cast<raster::TPixel*>(const_cast<uchar*>(picture->constScanLine(at.y())));
+    return {first + at.x(), rect.Width(), rect.Height(),
+            static_cast<int>(picture->bytesPerLine() / 4)};
 }
 
 TButtonWidget::TButtonWidget(TButton& button, INativeWindow& parent)
@@ -201,6 +267,14 @@ void TButtonWidget::SetText(const String& text) {
 
 namespace {
 
+// The icon from pixels built into the program: decoding its PNG would load the toolkit's
+// image-format plugins, half a megabyte and several libraries for one small picture.
+QIcon WindowIcon() {
+    const QImage pixels(reinterpret_cast<const uchar*>(kIconPixels), kIconWidth, kIconHeight,
+                        kIconWidth * 4, QImage::Format_ARGB32);
+    return QIcon(QPixmap::fromImage(pixels));
+}
+
 bool SizedBySystem(const QWidget* window) {
     return (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
 }
@@ -216,7 +290,7 @@ TFormWidget::TFormWidget(TForm& form)
     colours.setColor(QPalette::Window, ToQColor(form.Color()));
     setPalette(colours);
     resize(LogicalSize(form.ClientWidth(), form.ClientHeight(), FRatio));
-    setWindowIcon(QIcon(QStringLiteral(":/velometra/icon.png")));
+    setWindowIcon(WindowIcon());
 }
 
 // A maximised or full-screen window has the size the system gives it; the form's size
@@ -407,6 +481,34 @@ void TFormWidget::Reratio(int ratio) {
     }
     setUpdatesEnabled(true);
     update();
+}
+
+QImage* WindowPicture(const QWidget* widget) {
+    static const bool kept = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                             QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!kept || !gUseWindowPictures || widget == nullptr || DeviceRatio(widget) != 1)
+        return nullptr;
+    const QWidget* window = widget->window();
+    // A translucent window's picture is cleared before each paint.
+    if (window->testAttribute(Qt::WA_TranslucentBackground))
+        return nullptr;
+    QBackingStore* store = window->backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* picture = static_cast<QImage*>(device);
+    // The layer's pixels are opaque 0xffRRGGBB: the same in either format.
+    const QImage::Format format = picture->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // A window resized since its last paint has a picture of the old size until the next.
+    if (picture->devicePixelRatio() != 1.0 || picture->size() != window->size())
+        return nullptr;
+    return picture;
+}
+
+void UseWindowPictures(bool use) {
+    gUseWindowPictures = use;
 }
 
 void QueuePutUp(QWidget* widget, const std::vector<TRect>& rects) {

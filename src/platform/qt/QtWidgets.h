@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QImage>
 #include <QPushButton>
 #include <QRect>
 #include <QRegion>
@@ -40,6 +41,15 @@ QRegion ToDevice(const QRegion& logicalRegion, int ratio);
 // The toolkit font that shows font at its device pixel height in a window of ratio,
 // whose logical DPI is logicalDpi.
 QFont ToQFont(const TFont& font, int ratio, int logicalDpi);
+
+// The picture the window system keeps of widget's top-level window, where paints may draw
+// into it between the window's paints, one pixel to each device pixel and each logical
+// one; else null. X11 and the offscreen platform keep one image until the window is resized;
+// Wayland hands out another buffer for each paint.
+QImage* WindowPicture(const QWidget* widget);
+// Whether paint boxes draw into that picture where there is one (the default); tests turn it
+// off to try the other way.
+void UseWindowPictures(bool use);
 
 // Queues the changed rectangles of widget for FlushPutUps.
 void QueuePutUp(QWidget* widget, const std::vector<TRect>& rects);
@@ -100,6 +110,7 @@ class TPanelWidget final : public TQtWindow<QWidget> {
     ~TPanelWidget() override;
 
     TPanel* Panel() const { return FPanel; }
+    raster::TPixelBuffer ShownPixels(const TRect& rect) override;
     // The accessibility id of box's interface, created on first use.
     QAccessible::Id AccessibleChild(const TPaintBox* box);
     void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
@@ -110,6 +121,9 @@ class TPanelWidget final : public TQtWindow<QWidget> {
 
   private:
     TPanel* FPanel;
+    // Which picture of the window ShownPixels last handed out (its image's serial number),
+    // 0 for none.
+    qint64 FPictureSerial = 0;
     std::vector<std::pair<const TPaintBox*, QAccessible::Id>> FAccessibleChildren;
 
     void ReleaseAccessibleChildren();
