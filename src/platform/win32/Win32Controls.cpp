@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Backend.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace vcl::win32 {
@@ -518,10 +519,10 @@ raster::TPixelBuffer TWindowHandle::ShownPixels(const TRect& rect) {
 }
 
 std::size_t TWindowHandle::ShownBytes() const {
-    std::size_t bytes = 0;
-    for (const TShownPicture& p : FPictures)
-        bytes += p.Pixels.capacity() * sizeof(raster::TPixel);
-    return bytes;
+    return std::accumulate(FPictures.begin(), FPictures.end(), std::size_t{0},
+                           [](std::size_t sum, const TShownPicture& p) {
+                               return sum + p.Pixels.capacity() * sizeof(raster::TPixel);
+                           });
 }
 
 void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
