@@ -6,6 +6,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(_WIN32) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vcl {
 
 namespace {
@@ -112,13 +116,43 @@ void EncodeRow(const raster::TPixel* pixels, int width, std::vector<std::uint32_
     row.assign(scratch.data(), out);
 }
 
-// Below this many pixels a comparison is done in place; from it on, by memcmp, which reads
-// wider than the loop is compiled to.
+// Below this many pixels a comparison is done in place; from it on, by a comparison that
+// reads wider than the loop is compiled to.
 constexpr int kLongPiece = 16;
+
+#if defined(_WIN32) && defined(__SSE2__)
+// The Windows C runtime's memcmp (Wine's above all) reads a few bytes at a time: sixteen
+// pixels are compared at once here instead, four 128-bit loads from each side.
+bool SameLongPixels(const raster::TPixel* a, const raster::TPixel* b, int count) {
+    int k = 0;
+    for (; k + kLongPiece <= count; k += kLongPiece) {
+        const auto* x = reinterpret_cast<const __m128i*>(a + k);
+        const auto* y = reinterpret_cast<const __m128i*>(b + k);
+        const __m128i low =
+            _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(x), _mm_loadu_si128(y)),
+                         _mm_xor_si128(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1)));
+        const __m128i high =
+            _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(x + 2), _mm_loadu_si128(y + 2)),
+                         _mm_xor_si128(_mm_loadu_si128(x + 3), _mm_loadu_si128(y + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(low, high), _mm_setzero_si128())) !=
+            0xFFFF)
+            return false;
+    }
+    raster::TPixel differ = 0;
+    for (; k < count; ++k)
+        differ |= a[k] ^ b[k];
+    return differ == 0;
+}
+#else
+// glibc's memcmp is vectorised for the processor it runs on.
+bool SameLongPixels(const raster::TPixel* a, const raster::TPixel* b, int count) {
+    return std::memcmp(a, b, static_cast<std::size_t>(count) * sizeof(raster::TPixel)) == 0;
+}
+#endif
 
 bool SamePixels(const raster::TPixel* a, const raster::TPixel* b, int count) {
     if (count >= kLongPiece)
-        return std::memcmp(a, b, static_cast<std::size_t>(count) * sizeof(raster::TPixel)) == 0;
+        return SameLongPixels(a, b, count);
     raster::TPixel differ = 0;
     for (int k = 0; k < count; ++k)
         differ |= a[k] ^ b[k];
@@ -185,11 +219,10 @@ std::vector<TRect> ChangedRects(const raster::TPixelBuffer& shown, const raster:
         bands.push_back(Rect(0, 0, next.Width, next.Height));
         return bands;
     }
-    const auto rowBytes = static_cast<std::size_t>(next.Width) * sizeof(raster::TPixel);
     for (int y = 0; y < next.Height; ++y) {
         const raster::TPixel* a = Row(shown, y);
         const raster::TPixel* b = Row(next, y);
-        if (std::memcmp(a, b, rowBytes) == 0)
+        if (SamePixels(a, b, next.Width))
             continue;
         int left = 0;
         while (a[left] == b[left])

@@ -147,6 +147,35 @@ TEST(ChangedRectsLimitTest, PaddingBeyondTheRowsIsNotPartOfThePicture) {
     EXPECT_TRUE(vcl::ChangedRects(shown.Buffer(), next.Buffer()).empty());
 }
 
+// Rows of several widths compared in wide pieces: one pixel that differs is found wherever it
+// is, in any piece or in the rest after the last, in a flat run or among varied pixels.
+class OnePixelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(OnePixelTest, IsFoundAtEveryColumn) {
+    const int width = GetParam();
+    for (const bool varied : {false, true}) {
+        TPicture shown(width, 3);
+        if (varied) {
+            for (int x = 0; x < width; ++x)
+                shown.At(x, 1) = 0xFF000000 | static_cast<TPixel>(x * 7919);
+        }
+        vcl::TRunPicture kept;
+        kept.Assign(shown.Buffer());
+        for (int x = 0; x < width; ++x) {
+            TPicture next = shown;
+            next.At(x, 1) ^= 0x00010000;
+            const std::vector<TRect> expected{Rect(x, 1, x + 1, 2)};
+            EXPECT_EQ(vcl::ChangedRects(shown.Buffer(), next.Buffer()), expected)
+                << "column " << x << (varied ? ", varied" : ", flat");
+            vcl::TRunPicture copy = kept;
+            EXPECT_EQ(copy.Update(next.Buffer()), expected)
+                << "column " << x << (varied ? ", varied" : ", flat");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, OnePixelTest, ::testing::Values(1, 15, 16, 17, 33, 64, 101));
+
 // Random scribbles: whatever the limit, every changed pixel is covered, and copying the
 // rectangles onto the old picture gives the new one.
 TEST(ChangedRectsLimitTest, CopyingTheRectanglesMakesThePicturesEqual) {

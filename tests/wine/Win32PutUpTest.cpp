@@ -142,6 +142,118 @@ TEST_F(Win32PutUpTest, AnIdleTickPutsUpNothing) {
     EXPECT_FALSE(HasUpdateArea(*Form1->Panel2));
 }
 
+// A tick puts up the bands it changed and nothing else: the screen under the tank is painted
+// over with a marker first, and afterwards shows the new picture wherever a pixel changed and
+// still the marker over most of what did not.
+TEST_F(Win32PutUpTest, ATickPutsUpOnlyTheBandsItChanged) {
+    TPaintBox& tank = *Form1->PaintBox2;
+    Form1->Button2->Click(); // RIEMPI
+    TPlatform::ProcessEvents(200);
+    const auto before = Pixels(tank.Shown());
+    HWND panel = win32::Wnd(*Form1->Panel2);
+    HDC dc = GetDC(panel);
+    const RECT area{tank.Left(), tank.Top(), tank.Left() + tank.Width(),
+                    tank.Top() + tank.Height()};
+    SetDCBrushColor(dc, kMarker);
+    ::FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    ReleaseDC(panel, dc);
+    Tick(&TForm1::Timer2Timer);
+    const auto after = Pixels(tank.Shown());
+    const auto screen = OnScreen(tank);
+    ASSERT_NE(after, before);
+    std::size_t untouched = 0;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (screen[i] == kMarker) {
+            ASSERT_EQ(before[i], after[i]) << "pixel " << i << " changed but was not put up";
+            ++untouched;
+        } else {
+            ASSERT_EQ(screen[i], after[i]) << "pixel " << i;
+        }
+    }
+    EXPECT_GT(untouched, screen.size() / 2) << "the tick put up far more than it changed";
+}
+
+// What can happen to the window between paints.
+struct TWindowEvent {
+    const char* Name;
+    void (*Apply)(HWND form);
+};
+
+void Ticks(HWND /*form*/) {
+    TPlatform::ProcessEvents(300);
+}
+
+void SystemRepaint(HWND form) {
+    RedrawWindow(form, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    TPlatform::ProcessEvents(100);
+}
+
+void DpiChange(HWND form) {
+    SIZE size{0, 0};
+    SendMessageW(form, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&size));
+    const RECT suggested{0, 0, size.cx, size.cy};
+    SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    TPlatform::ProcessEvents(300);
+}
+
+void HiddenAndShownAgain(HWND form) {
+    ShowWindow(form, SW_HIDE);
+    TPlatform::ProcessEvents(300); // the animations go on while hidden
+    ShowWindow(form, SW_SHOWNORMAL);
+    UpdateWindow(form);
+    TPlatform::ProcessEvents(100);
+}
+
+// The paint boxes draw into the pictures their panel keeps, one the size of each paint box
+// and nothing more, and the screen shows what a fresh paint draws after each event.
+class Win32ShownPictureTest : public Win32WindowTest,
+                              public ::testing::WithParamInterface<TWindowEvent> {
+  protected:
+    void SetUp() override {
+        Start({[](HWND) { return 96U; }, [] { return 96U; }});
+    }
+
+    static void ExpectDrawnIntoThePanelsPictures() {
+        for (TPanel* panel : {Form1->Panel1, Form1->Panel2}) {
+            auto* handle = dynamic_cast<win32::TWindowHandle*>(panel->Handle());
+            ASSERT_NE(handle, nullptr);
+            std::size_t bytes = 0;
+            for (TPaintBox* box : panel->PaintBoxes()) {
+                const raster::TPixelBuffer shown = box->Shown();
+                EXPECT_EQ(shown.Pixels, handle->ShownPixels(box->BoundsRect()).Pixels)
+                    << "the layer shows a picture of its own";
+                EXPECT_EQ(shown.Width, box->Width());
+                EXPECT_EQ(shown.Height, box->Height());
+                bytes += static_cast<std::size_t>(box->Width()) *
+                         static_cast<std::size_t>(box->Height()) * sizeof(raster::TPixel);
+            }
+            EXPECT_EQ(handle->ShownBytes(), bytes) << "a picture no paint box draws into is kept";
+        }
+    }
+};
+
+TEST_P(Win32ShownPictureTest, TheScreenShowsAFreshPaintOfThePictureDrawnInto) {
+    Form1->ButtonContagiri->Click();
+    Form1->Button2->Click();
+    TPlatform::ProcessEvents(200);
+    ExpectDrawnIntoThePanelsPictures();
+    GetParam().Apply(FormWnd());
+    ExpectDrawnIntoThePanelsPictures();
+    for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
+        const auto shown = OnScreen(*box);
+        EXPECT_EQ(shown, Pixels(box->Shown())) << (box == Form1->PaintBox1 ? "dial" : "tank");
+        EXPECT_EQ(shown, Pixels(box->Paint())) << (box == Form1->PaintBox1 ? "dial" : "tank");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, Win32ShownPictureTest,
+    ::testing::Values(TWindowEvent{"Ticks", Ticks}, TWindowEvent{"SystemRepaint", SystemRepaint},
+                      TWindowEvent{"DpiChange", DpiChange},
+                      TWindowEvent{"HiddenAndShownAgain", HiddenAndShownAgain}),
+    [](const auto& row) { return std::string(row.param.Name); });
+
 // The face colour the test gives, in place of GetSysColor's.
 COLORREF gFace = RGB(240, 240, 240);
 int gFaceReads = 0;

@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Backend.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace vcl::win32 {
@@ -74,7 +75,7 @@ void CopyBand(HDC dc, const raster::TPixelBuffer& pixels, TPoint origin, const R
 // A panel's WM_PAINT, as TPanel::Expose draws into it.
 class TExposedArea final : public IExposedArea {
   public:
-    explicit TExposedArea(HWND wnd) : FWnd(wnd), FDC(BeginPaint(wnd, &FPaint)) {}
+    TExposedArea(HWND wnd, bool lost) : FWnd(wnd), FDC(BeginPaint(wnd, &FPaint)), FLost(lost) {}
     ~TExposedArea() override { EndPaint(FWnd, &FPaint); }
     TExposedArea(const TExposedArea&) = delete;
     TExposedArea& operator=(const TExposedArea&) = delete;
@@ -102,11 +103,13 @@ class TExposedArea final : public IExposedArea {
         const RECT area = ToRECT(rect);
         ::InvalidateRect(FWnd, &area, FALSE);
     }
+    bool ShownLost() const override { return FLost; }
 
   private:
     HWND FWnd;
     PAINTSTRUCT FPaint{};
     HDC FDC;
+    bool FLost;
 };
 
 // The changed pixels of a round of paints, put straight into the panel's window: no
@@ -114,7 +117,8 @@ class TExposedArea final : public IExposedArea {
 // the queued rectangles are drawn.
 class TPutUpArea final : public IExposedArea {
   public:
-    TPutUpArea(HWND wnd, const std::vector<RECT>& rects) : FWnd(wnd), FRects(rects) {}
+    TPutUpArea(HWND wnd, const std::vector<RECT>& rects, bool lost)
+        : FWnd(wnd), FRects(rects), FLost(lost) {}
     ~TPutUpArea() override {
         if (FDC != nullptr)
             ReleaseDC(FWnd, FDC);
@@ -159,10 +163,12 @@ class TPutUpArea final : public IExposedArea {
         const RECT area = ToRECT(rect);
         ::InvalidateRect(FWnd, &area, FALSE);
     }
+    bool ShownLost() const override { return FLost; }
 
   private:
     HWND FWnd;
     const std::vector<RECT>& FRects;
+    bool FLost;
     HDC FDC = nullptr;
     HDC DC() {
         if (FDC == nullptr)
@@ -178,6 +184,11 @@ struct TQueuedPutUp {
 };
 std::vector<TQueuedPutUp> gPutUps;
 
+bool TakeShownLost(const TPanel& panel) {
+    auto* handle = dynamic_cast<TWindowHandle*>(panel.Handle());
+    return handle != nullptr && handle->TakeShownLost();
+}
+
 LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
     switch (message) {
@@ -185,7 +196,7 @@ LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1; // the paint covers every pixel
     case WM_PAINT:
         if (panel != nullptr) {
-            TExposedArea area(wnd);
+            TExposedArea area(wnd, TakeShownLost(*panel));
             panel->Expose(area);
             return 0;
         }
@@ -469,6 +480,51 @@ void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
     QueuePutUp(Wnd, rects);
 }
 
+namespace {
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+} // namespace
+
+// Each paint box asks for its own rectangle. A rectangle asked for the first time belongs to
+// a paint box that is new, moved or resized: the pictures it overlaps, or that no longer fit
+// the panel, are its old ones and go.
+raster::TPixelBuffer TWindowHandle::ShownPixels(const TRect& rect) {
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+        return {};
+    auto it = std::find_if(FPictures.begin(), FPictures.end(),
+                           [&](const TShownPicture& p) { return p.Rect == rect; });
+    if (it == FPictures.end()) {
+        RECT client{};
+        GetClientRect(Wnd, &client);
+        const TRect inside = Rect(0, 0, client.right, client.bottom);
+        if (rect.Left < 0 || rect.Top < 0 || rect.Right > inside.Right ||
+            rect.Bottom > inside.Bottom)
+            return {};
+        const auto dropped =
+            std::remove_if(FPictures.begin(), FPictures.end(), [&](const TShownPicture& p) {
+                return Overlap(p.Rect, rect) || p.Rect.Right > inside.Right ||
+                       p.Rect.Bottom > inside.Bottom;
+            });
+        FShownLost = FShownLost || dropped != FPictures.end();
+        FPictures.erase(dropped, FPictures.end());
+        FPictures.push_back(
+            {rect, std::vector<raster::TPixel>(static_cast<std::size_t>(rect.Width()) *
+                                               static_cast<std::size_t>(rect.Height()))});
+        it = std::prev(FPictures.end());
+    }
+    return {it->Pixels.data(), rect.Width(), rect.Height(), rect.Width()};
+}
+
+std::size_t TWindowHandle::ShownBytes() const {
+    return std::accumulate(FPictures.begin(), FPictures.end(), std::size_t{0},
+                           [](std::size_t sum, const TShownPicture& p) {
+                               return sum + p.Pixels.capacity() * sizeof(raster::TPixel);
+                           });
+}
+
 void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
     auto it = std::find_if(gPutUps.begin(), gPutUps.end(),
                            [wnd](const TQueuedPutUp& p) { return p.Wnd == wnd; });
@@ -494,7 +550,7 @@ void FlushPutUps() {
         std::vector<RECT> rects;
         rects.swap(gPutUps[i].Rects);
         if (auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd))) {
-            TPutUpArea area(wnd, rects);
+            TPutUpArea area(wnd, rects, TakeShownLost(*panel));
             panel->Expose(area);
         } else {
             for (const RECT& r : rects)
