@@ -12,40 +12,12 @@
 #include <vector>
 
 using namespace vcl;
+using velometra_test::OnScreen;
 using velometra_test::Win32WindowTest;
 
 namespace {
 
 constexpr COLORREF kMarker = RGB(255, 0, 255);
-
-// The paint box's pixels as its panel's window shows them, $00RRGGBB.
-std::vector<std::uint32_t> OnScreen(const TPaintBox& box) {
-    HWND panel = win32::Wnd(*box.Parent());
-    HDC dc = GetDC(panel);
-    HDC memory = CreateCompatibleDC(dc);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = box.Width();
-    info.bmiHeader.biHeight = -box.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, box.Width(), box.Height(), dc, box.Left(), box.Top(), SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> result(pixels, pixels + static_cast<std::size_t>(box.Width()) *
-                                                           static_cast<std::size_t>(box.Height()));
-    for (auto& p : result)
-        p &= 0xFFFFFF;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(panel, dc);
-    return result;
-}
 
 std::vector<std::uint32_t> Pixels(const raster::TPixelBuffer& buffer) {
     std::vector<std::uint32_t> result;

@@ -3,6 +3,7 @@
 // dial's labels in the colour the legibility rule gives under the new system colours, both
 // with the colours swapped in the test and with the real SetSysColors and its broadcast.
 #include "Unit1.h"
+#include "Win32Fixture.h"
 #include "platform/Graphics.h"
 #include "platform/Platform.h"
 #include "platform/Timers.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace vcl;
+using velometra_test::OnScreen;
 
 namespace {
 
@@ -67,34 +69,6 @@ class Win32RepaintTest : public ::testing::Test {
         Platform.reset();
     }
 
-    // The paint box's pixels as the window shows them, $00RRGGBB.
-    static std::vector<std::uint32_t> OnScreen(const TPaintBox& box) {
-        HWND panel = win32::Wnd(*box.Parent());
-        HDC dc = GetDC(panel);
-        HDC memory = CreateCompatibleDC(dc);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = box.Width();
-        info.bmiHeader.biHeight = -box.Height();
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, box.Width(), box.Height(), dc, box.Left(), box.Top(), SRCCOPY);
-        GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
-        std::vector<std::uint32_t> result(pixels, pixels + static_cast<std::size_t>(box.Width()) *
-                                                               box.Height());
-        for (auto& p : result)
-            p &= 0xFFFFFF;
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(panel, dc);
-        return result;
-    }
     // What a fresh paint of box draws, $00RRGGBB.
     static std::vector<std::uint32_t> Fresh(TPaintBox& box) {
         const raster::TPixelBuffer& paint = box.Paint();
