@@ -380,6 +380,10 @@ void RegisterWindowClasses() {
 
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
+    // Each tick puts its changed bands up through GetDC: a DC of the panel's own is set up
+    // once, where a common one would be made again on every tick (with its font, and under
+    // Wine a round trip to the server for the visible region).
+    panel.style = CS_OWNDC;
     panel.lpfnWndProc = PanelProc;
     panel.hInstance = Instance();
     panel.hCursor = form.hCursor;
