@@ -3,8 +3,11 @@
 
 #include "platform/Components.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace vcl {
 
@@ -15,6 +18,64 @@ class ITimerService {
     // Starts a periodic timer; returns its id, or 0 when no timer can be had.
     virtual int Start(std::uint32_t interval, std::function<void()> onTick) = 0;
     virtual void Kill(int id) = 0;
+};
+
+// A backend's own periodic timers, as its event loop runs them.
+class ISystemTimers {
+  public:
+    virtual ~ISystemTimers() = default;
+    // Starts a periodic system timer; returns its id, never 0, or 0 when none can be had.
+    virtual std::uintptr_t StartSystemTimer(std::uint32_t interval) = 0;
+    virtual void KillSystemTimer(std::uintptr_t id) = 0;
+};
+
+// Timers on a backend's system timers. A late system timer ticks once, and missed periods
+// are not made up.
+//
+// A timer's first tick comes one interval after it is started, on a system timer of its own.
+// From then on it ticks with a shared clock: one system timer per interval, which ticks every
+// timer of that interval in one pass. Two 50 ms timers then wake the program 20 times a
+// second instead of 40, and their paints go up together. Joining the clock moves a timer's
+// phase once: its second tick comes with the clock's first tick at least half an interval
+// after its first.
+class TClockedTimers final : public ITimerService {
+  public:
+    explicit TClockedTimers(ISystemTimers& system) : FSystem(system) {}
+    // Kills the system timers still running.
+    ~TClockedTimers() override;
+    TClockedTimers(const TClockedTimers&) = delete;
+    TClockedTimers& operator=(const TClockedTimers&) = delete;
+
+    int Start(std::uint32_t interval, std::function<void()> onTick) override;
+    void Kill(int id) override;
+    // The system timer systemId fired: ticks what it runs; any other id is ignored.
+    void Dispatch(std::uintptr_t systemId);
+    // The system timers that run, in order: one per interval once the first ticks have come.
+    std::vector<std::uintptr_t> SystemTimerIds() const;
+    bool UsesSystemTimer(std::uintptr_t systemId) const;
+
+  private:
+    using TTime = std::chrono::steady_clock::time_point;
+    struct TTimerState {
+        std::uint32_t Interval = 0;
+        std::function<void()> OnTick;
+        std::uintptr_t Own = 0;   // the system timer of the first tick, until it has come
+        std::uintptr_t Clock = 0; // the shared clock afterwards
+        TTime NotBefore{};
+    };
+    struct TClock {
+        std::uint32_t Interval = 0;
+        std::vector<int> Members; // in the order they joined
+    };
+    ISystemTimers& FSystem;
+    std::map<int, TTimerState> FTimers;
+    std::map<std::uintptr_t, int> FFirstTicks; // system timer -> timer
+    std::map<std::uintptr_t, TClock> FClocks;  // system timer -> clock
+    int FNextId = 0;
+
+    void FirstTick(std::uintptr_t systemId, int id);
+    void ClockTick(std::uintptr_t systemId);
+    void Tick(int id);
 };
 
 void SetTimerService(ITimerService* service);

@@ -14,88 +14,20 @@
 
 namespace vcl::qt {
 
-int TQtTimerService::Start(std::uint32_t interval, std::function<void()> onTick) {
+std::uintptr_t TQtTimerService::StartSystemTimer(std::uint32_t interval) {
     const auto period = std::chrono::milliseconds(interval > INT_MAX ? INT_MAX : interval);
     const int qtId = startTimer(period, Qt::PreciseTimer);
-    if (qtId == 0)
-        return 0;
-    while (FNextId == 0 || FTimers.count(FNextId) != 0)
-        ++FNextId;
-    const int id = FNextId++;
-    FTimers[id] = {interval, std::move(onTick), qtId, 0, {}};
-    FFirstTicks[qtId] = id;
-    return id;
+    return qtId > 0 ? static_cast<std::uintptr_t>(qtId) : 0;
 }
 
-void TQtTimerService::Kill(int id) {
-    const auto it = FTimers.find(id);
-    if (it == FTimers.end())
-        return;
-    const TTimerState& timer = it->second;
-    if (timer.OwnQtId != 0) {
-        FFirstTicks.erase(timer.OwnQtId);
-        killTimer(timer.OwnQtId);
-    } else if (const auto clock = FClocks.find(timer.ClockQtId); clock != FClocks.end()) {
-        auto& members = clock->second.Members;
-        members.erase(std::remove(members.begin(), members.end(), id), members.end());
-        if (members.empty()) {
-            killTimer(clock->first);
-            FClocks.erase(clock);
-        }
-    }
-    FTimers.erase(it);
+void TQtTimerService::KillSystemTimer(std::uintptr_t id) {
+    killTimer(static_cast<int>(id));
 }
 
 void TQtTimerService::timerEvent(QTimerEvent* event) {
     const TPaintBatch batch;
-    if (const auto first = FFirstTicks.find(event->timerId()); first != FFirstTicks.end()) {
-        const int id = first->second;
-        FFirstTicks.erase(first);
-        FirstTick(event->timerId(), id);
-    } else if (const auto clock = FClocks.find(event->timerId()); clock != FClocks.end()) {
-        ClockTick(event->timerId(), clock->second);
-    }
-}
-
-void TQtTimerService::FirstTick(int qtId, int id) {
-    TTimerState& timer = FTimers.at(id);
-    timer.OwnQtId = 0;
-    const auto clock = std::find_if(FClocks.begin(), FClocks.end(), [&](const auto& c) {
-        return c.second.Interval == timer.Interval;
-    });
-    if (clock == FClocks.end()) {
-        // The first of its interval: its own Qt timer becomes the clock.
-        FClocks[qtId] = {timer.Interval, {id}};
-        timer.ClockQtId = qtId;
-    } else {
-        killTimer(qtId);
-        clock->second.Members.push_back(id);
-        timer.ClockQtId = clock->first;
-        // A clock tick that comes right after this one is skipped: no double step.
-        timer.NotBefore =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timer.Interval) / 2;
-    }
-    Tick(id);
-}
-
-void TQtTimerService::ClockTick(int qtId, const TClock& clock) {
-    const TClockTime now = std::chrono::steady_clock::now();
-    // A copy: a tick may kill or start timers, this clock's members among them.
-    const std::vector<int> members = clock.Members;
-    for (const int id : members) {
-        const auto it = FTimers.find(id);
-        if (it != FTimers.end() && it->second.ClockQtId == qtId && now >= it->second.NotBefore)
-            Tick(id);
-    }
-}
-
-void TQtTimerService::Tick(int id) {
-    const auto it = FTimers.find(id);
-    if (it == FTimers.end())
-        return;
-    // A copy: the tick may kill or re-arm its own timer.
-    const std::function<void()> tick = it->second.OnTick;
-    tick();
+    if (event->timerId() > 0)
+        FTimers.Dispatch(static_cast<std::uintptr_t>(event->timerId()));
 }
 
 void TQtErrorReport::Show(const String& title, const String& text, std::function<void()> closed) {

@@ -21,43 +21,24 @@
 
 namespace vcl::qt {
 
-// Timers of the event loop. Qt fires a late timer once and does not queue missed periods.
-//
-// A timer's first tick comes one interval after it is started, on a Qt timer of its own.
-// From then on it ticks with a shared clock: one Qt timer per interval, which ticks every
-// timer of that interval in one pass. Two 50 ms timers then wake the program 20 times a
-// second instead of 40, and their paints go up together. Joining the clock moves a timer's
-// phase once: its second tick comes with the clock's first tick at least half an interval
-// after its first.
-class TQtTimerService final : public QObject, public ITimerService {
+// Timers on Qt timers of the event loop, ticked by shared clocks. Qt fires a late timer
+// once and does not queue missed periods.
+class TQtTimerService final : public QObject, public ITimerService, private ISystemTimers {
   public:
-    int Start(std::uint32_t interval, std::function<void()> onTick) override;
-    void Kill(int id) override;
+    int Start(std::uint32_t interval, std::function<void()> onTick) override {
+        return FTimers.Start(interval, std::move(onTick));
+    }
+    void Kill(int id) override { FTimers.Kill(id); }
 
   protected:
     void timerEvent(QTimerEvent* event) override;
 
   private:
-    using TClockTime = std::chrono::steady_clock::time_point;
-    struct TTimerState {
-        std::uint32_t Interval = 0;
-        std::function<void()> OnTick;
-        int OwnQtId = 0;   // the Qt timer of the first tick, until it has come
-        int ClockQtId = 0; // the shared clock afterwards
-        TClockTime NotBefore{};
-    };
-    struct TClock {
-        std::uint32_t Interval = 0;
-        std::vector<int> Members; // in the order they joined
-    };
-    int FNextId = 1;
-    std::unordered_map<int, TTimerState> FTimers;
-    std::unordered_map<int, int> FFirstTicks; // Qt id -> timer id
-    std::unordered_map<int, TClock> FClocks;  // Qt id -> clock
+    // Destroyed before the QObject, which its Qt timers belong to.
+    TClockedTimers FTimers{*this};
 
-    void FirstTick(int qtId, int id);
-    void ClockTick(int qtId, const TClock& clock);
-    void Tick(int id);
+    std::uintptr_t StartSystemTimer(std::uint32_t interval) override;
+    void KillSystemTimer(std::uintptr_t id) override;
 };
 
 // Modal message boxes, opened from the event loop after the failing handler has returned.

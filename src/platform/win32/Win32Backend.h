@@ -11,6 +11,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Forms.h"
+#include "platform/Timers.h"
 
 #include <chrono>
 #include <functional>
@@ -169,47 +170,25 @@ UINT PrepareFormWindow();
 void DiscardPreparedFormWindow();
 RECT WindowRectForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi);
 
-// System timers on the application window. A late timer ticks once, as WM_TIMER does.
-//
-// A timer's first tick comes one interval after it is started, on a system timer of its own.
-// From then on it ticks with a shared clock: one system timer per interval, which ticks every
-// timer of that interval in one pass. Two 50 ms timers then wake the program 20 times a
-// second instead of 40, and their paints go up together. Joining the clock moves a timer's
-// phase once: its second tick comes with the clock's first tick at least half an interval
-// after its first.
-class TWin32TimerService final : public ITimerService {
+// Timers on system timers of the application window (WM_TIMER), ticked by shared clocks.
+class TWin32TimerService final : public ITimerService, private ISystemTimers {
   public:
-    ~TWin32TimerService() override;
-    int Start(std::uint32_t interval, std::function<void()> onTick) override;
-    void Kill(int id) override;
+    int Start(std::uint32_t interval, std::function<void()> onTick) override {
+        return FTimers.Start(interval, std::move(onTick));
+    }
+    void Kill(int id) override { FTimers.Kill(id); }
     // A WM_TIMER of the system timer systemId reached the application window.
-    void Dispatch(UINT_PTR systemId);
+    void Dispatch(UINT_PTR systemId) { FTimers.Dispatch(systemId); }
     // The system timers that run, in order: one per interval once the first ticks have come.
-    std::vector<UINT_PTR> SystemTimerIds() const;
+    std::vector<UINT_PTR> SystemTimerIds() const { return FTimers.SystemTimerIds(); }
 
   private:
-    using TTime = std::chrono::steady_clock::time_point;
-    struct TTimerState {
-        std::uint32_t Interval = 0;
-        std::function<void()> OnTick;
-        UINT_PTR Own = 0;   // the system timer of the first tick, until it has come
-        UINT_PTR Clock = 0; // the shared clock afterwards
-        TTime NotBefore{};
-    };
-    struct TClock {
-        std::uint32_t Interval = 0;
-        std::vector<int> Members; // in the order they joined
-    };
-    std::map<int, TTimerState> FTimers;
-    std::map<UINT_PTR, int> FFirstTicks; // system timer -> timer
-    std::map<UINT_PTR, TClock> FClocks;  // system timer -> clock
-    int FNextId = 0;
     UINT_PTR FNextSystemId = 0;
+    // Last, so it is destroyed first, while its system timers can still be killed.
+    TClockedTimers FTimers{*this};
 
-    UINT_PTR NewSystemId();
-    void FirstTick(UINT_PTR systemId, int id);
-    void ClockTick(UINT_PTR systemId);
-    void Tick(int id);
+    std::uintptr_t StartSystemTimer(std::uint32_t interval) override;
+    void KillSystemTimer(std::uintptr_t id) override;
 };
 TWin32TimerService* ActiveTimers();
 void SetActiveTimers(TWin32TimerService* timers);

@@ -238,113 +238,17 @@ void SetActiveTimers(TWin32TimerService* timers) {
     gTimers = timers;
 }
 
-TWin32TimerService::~TWin32TimerService() {
-    for (const auto& entry : FFirstTicks)
-        KillTimer(gAppWindow, entry.first);
-    for (const auto& entry : FClocks)
-        KillTimer(gAppWindow, entry.first);
-}
-
-UINT_PTR TWin32TimerService::NewSystemId() {
-    do
-        FNextSystemId = FNextSystemId >= 0x7FFFFFFF ? 1 : FNextSystemId + 1;
-    while (FFirstTicks.count(FNextSystemId) != 0 || FClocks.count(FNextSystemId) != 0);
-    return FNextSystemId;
-}
-
-int TWin32TimerService::Start(std::uint32_t interval, std::function<void()> onTick) {
+std::uintptr_t TWin32TimerService::StartSystemTimer(std::uint32_t interval) {
     if (gAppWindow == nullptr)
         return 0;
-    const UINT_PTR systemId = NewSystemId();
-    if (SetTimer(gAppWindow, systemId, interval, nullptr) == 0)
-        return 0;
-    // Ids stay positive ints, as TTimer keeps them.
     do
-        FNextId = FNextId >= 0x7FFFFFFF ? 1 : FNextId + 1;
-    while (FTimers.count(FNextId) != 0);
-    FTimers[FNextId] = {interval, std::move(onTick), systemId, 0, {}};
-    FFirstTicks[systemId] = FNextId;
-    return FNextId;
+        FNextSystemId = FNextSystemId >= 0x7FFFFFFF ? 1 : FNextSystemId + 1;
+    while (FTimers.UsesSystemTimer(FNextSystemId));
+    return SetTimer(gAppWindow, FNextSystemId, interval, nullptr) != 0 ? FNextSystemId : 0;
 }
 
-void TWin32TimerService::Kill(int id) {
-    const auto it = FTimers.find(id);
-    if (it == FTimers.end())
-        return;
-    const TTimerState& timer = it->second;
-    if (timer.Own != 0) {
-        FFirstTicks.erase(timer.Own);
-        KillTimer(gAppWindow, timer.Own);
-    } else if (const auto clock = FClocks.find(timer.Clock); clock != FClocks.end()) {
-        auto& members = clock->second.Members;
-        members.erase(std::remove(members.begin(), members.end(), id), members.end());
-        if (members.empty()) {
-            KillTimer(gAppWindow, clock->first);
-            FClocks.erase(clock);
-        }
-    }
-    FTimers.erase(it);
-}
-
-std::vector<UINT_PTR> TWin32TimerService::SystemTimerIds() const {
-    std::vector<UINT_PTR> ids;
-    for (const auto& entry : FFirstTicks)
-        ids.push_back(entry.first);
-    for (const auto& entry : FClocks)
-        ids.push_back(entry.first);
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
-void TWin32TimerService::Dispatch(UINT_PTR systemId) {
-    if (const auto first = FFirstTicks.find(systemId); first != FFirstTicks.end()) {
-        const int id = first->second;
-        FFirstTicks.erase(first);
-        FirstTick(systemId, id);
-    } else if (FClocks.count(systemId) != 0) {
-        ClockTick(systemId);
-    }
-}
-
-void TWin32TimerService::FirstTick(UINT_PTR systemId, int id) {
-    TTimerState& timer = FTimers.at(id);
-    timer.Own = 0;
-    const auto clock = std::find_if(FClocks.begin(), FClocks.end(), [&](const auto& c) {
-        return c.second.Interval == timer.Interval;
-    });
-    if (clock == FClocks.end()) {
-        // The first of its interval: its own system timer becomes the clock.
-        FClocks[systemId] = {timer.Interval, {id}};
-        timer.Clock = systemId;
-    } else {
-        KillTimer(gAppWindow, systemId);
-        clock->second.Members.push_back(id);
-        timer.Clock = clock->first;
-        // A clock tick that comes right after this one is skipped: no double step.
-        timer.NotBefore =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timer.Interval) / 2;
-    }
-    Tick(id);
-}
-
-void TWin32TimerService::ClockTick(UINT_PTR systemId) {
-    const TTime now = std::chrono::steady_clock::now();
-    // A copy: a tick may kill or start timers, this clock's members among them.
-    const std::vector<int> members = FClocks.at(systemId).Members;
-    for (const int id : members) {
-        const auto it = FTimers.find(id);
-        if (it != FTimers.end() && it->second.Clock == systemId && now >= it->second.NotBefore)
-            Tick(id);
-    }
-}
-
-void TWin32TimerService::Tick(int id) {
-    const auto it = FTimers.find(id);
-    if (it == FTimers.end())
-        return;
-    // A copy: the tick may kill or re-arm its own timer.
-    const std::function<void()> tick = it->second.OnTick;
-    tick();
+void TWin32TimerService::KillSystemTimer(std::uintptr_t id) {
+    KillTimer(gAppWindow, id);
 }
 
 namespace {
