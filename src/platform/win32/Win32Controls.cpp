@@ -72,10 +72,28 @@ void CopyBand(HDC dc, const raster::TPixelBuffer& pixels, TPoint origin, const R
                       first, &info, DIB_RGB_COLORS);
 }
 
-// A panel's WM_PAINT, as TPanel::Expose draws into it.
-class TExposedArea final : public IExposedArea {
+// What a panel's paints have in common: pixels to put up later go through the system's
+// next WM_PAINT, and whether the panel's pictures were lost is told when the paint starts.
+class TPanelArea : public IExposedArea {
   public:
-    TExposedArea(HWND wnd, bool lost) : FWnd(wnd), FDC(BeginPaint(wnd, &FPaint)), FLost(lost) {}
+    void PutUpLater(const TRect& rect) final {
+        const RECT area = ToRECT(rect);
+        ::InvalidateRect(FWnd, &area, FALSE);
+    }
+    bool ShownLost() const final { return FLost; }
+
+  protected:
+    TPanelArea(HWND wnd, bool lost) : FWnd(wnd), FLost(lost) {}
+    HWND FWnd;
+
+  private:
+    bool FLost;
+};
+
+// A panel's WM_PAINT, as TPanel::Expose draws into it.
+class TExposedArea final : public TPanelArea {
+  public:
+    TExposedArea(HWND wnd, bool lost) : TPanelArea(wnd, lost), FDC(BeginPaint(wnd, &FPaint)) {}
     ~TExposedArea() override { EndPaint(FWnd, &FPaint); }
     TExposedArea(const TExposedArea&) = delete;
     TExposedArea& operator=(const TExposedArea&) = delete;
@@ -99,26 +117,19 @@ class TExposedArea final : public IExposedArea {
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         CopyBand(FDC, pixels, origin, FPaint.rcPaint);
     }
-    void PutUpLater(const TRect& rect) override {
-        const RECT area = ToRECT(rect);
-        ::InvalidateRect(FWnd, &area, FALSE);
-    }
-    bool ShownLost() const override { return FLost; }
 
   private:
-    HWND FWnd;
     PAINTSTRUCT FPaint{};
     HDC FDC;
-    bool FLost;
 };
 
 // The changed pixels of a round of paints, put straight into the panel's window: no
 // invalidation and no WM_PAINT, so a tick's changes reach the screen in the same pass. Only
 // the queued rectangles are drawn.
-class TPutUpArea final : public IExposedArea {
+class TPutUpArea final : public TPanelArea {
   public:
     TPutUpArea(HWND wnd, const std::vector<RECT>& rects, bool lost)
-        : FWnd(wnd), FRects(rects), FLost(lost) {}
+        : TPanelArea(wnd, lost), FRects(rects) {}
     ~TPutUpArea() override {
         if (FDC != nullptr)
             ReleaseDC(FWnd, FDC);
@@ -159,16 +170,9 @@ class TPutUpArea final : public IExposedArea {
         for (const RECT& r : FRects)
             CopyBand(DC(), pixels, origin, r);
     }
-    void PutUpLater(const TRect& rect) override {
-        const RECT area = ToRECT(rect);
-        ::InvalidateRect(FWnd, &area, FALSE);
-    }
-    bool ShownLost() const override { return FLost; }
 
   private:
-    HWND FWnd;
     const std::vector<RECT>& FRects;
-    bool FLost;
     HDC FDC = nullptr;
     HDC DC() {
         if (FDC == nullptr)
