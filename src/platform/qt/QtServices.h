@@ -13,7 +13,6 @@
 #include <QStaticText>
 #include <QTextLayout>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <unordered_map>

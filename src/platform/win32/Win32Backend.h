@@ -13,7 +13,6 @@
 #include "platform/Forms.h"
 #include "platform/Timers.h"
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>

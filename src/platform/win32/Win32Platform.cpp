@@ -7,7 +7,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <algorithm>
 #include <array>
 #include <bitset>
 #include <memory>
