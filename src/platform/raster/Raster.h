@@ -1,8 +1,10 @@
 // Pixel-exact drawing primitives on a 32-bit pixel buffer.
 //
 // The raster core knows nothing of windows, fonts or toolkits: it only fills memory with
-// pixels. Every primitive clips to the buffer, so callers may pass any coordinates,
-// including ones far outside it or boxes with swapped corners.
+// pixels. Every primitive clips to the buffer and to the buffer's clip rectangle, so callers
+// may pass any coordinates, including ones far outside it or boxes with swapped corners.
+// Clipping never changes a shape: inside the clip a clipped draw sets exactly the pixels the
+// unclipped draw sets, so a picture can be redrawn piece by piece.
 //
 // Edge conventions, decided once for every primitive:
 //  * Rectangles are half-open: columns Left .. Right - 1, rows Top .. Bottom - 1.
@@ -21,6 +23,8 @@
 //  * A buffer without pixels, with no area or with Stride < Width is drawn on as if empty.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,13 +33,38 @@ namespace raster {
 // A pixel is 0xAARRGGBB; the core writes the colour it is given as it is.
 using TPixel = std::uint32_t;
 
+// Where a draw may write, half-open, in buffer coordinates; by default everywhere. An empty or
+// inverted rectangle lets nothing through.
+struct TClipRect {
+    int Left = INT_MIN;
+    int Top = INT_MIN;
+    int Right = INT_MAX;
+    int Bottom = INT_MAX;
+};
+
+// The constructors keep `{pixels, width, height, stride}` initialising a buffer that may draw
+// everywhere without leaving out a field: as an aggregate, the clip left out of such a list
+// would be reported as a missing initialiser.
 struct TPixelBuffer {
     TPixel* Pixels = nullptr;
     int Width = 0;
     int Height = 0;
     int Stride = 0; // pixels from one row to the next, >= Width
+    TClipRect Clip; // no draw writes a pixel outside Clip (nor outside the buffer)
+
+    TPixelBuffer() = default;
+    TPixelBuffer(TPixel* pixels, int width, int height, int stride, TClipRect clip = {})
+        : Pixels(pixels), Width(width), Height(height), Stride(stride), Clip(clip) {}
 
     TPixel At(int x, int y) const { return Pixels[static_cast<std::ptrdiff_t>(y) * Stride + x]; }
+
+    // This buffer with its clip narrowed to the intersection with clip.
+    TPixelBuffer ClippedTo(const TClipRect& clip) const {
+        TPixelBuffer narrowed = *this;
+        narrowed.Clip = {std::max(Clip.Left, clip.Left), std::max(Clip.Top, clip.Top),
+                         std::min(Clip.Right, clip.Right), std::min(Clip.Bottom, clip.Bottom)};
+        return narrowed;
+    }
 };
 
 struct TVertex {
