@@ -18,10 +18,10 @@ bool ClipToBuffer(const TPixelBuffer& target, std::int64_t left, std::int64_t to
         target.Stride < target.Width) {
         return false;
     }
-    left = std::max<std::int64_t>(left, 0);
-    top = std::max<std::int64_t>(top, 0);
-    right = std::min<std::int64_t>(right, target.Width);
-    bottom = std::min<std::int64_t>(bottom, target.Height);
+    left = std::max<std::int64_t>({left, 0, target.Clip.Left});
+    top = std::max<std::int64_t>({top, 0, target.Clip.Top});
+    right = std::min<std::int64_t>({right, target.Width, target.Clip.Right});
+    bottom = std::min<std::int64_t>({bottom, target.Height, target.Clip.Bottom});
     if (left >= right || top >= bottom) {
         return false;
     }

@@ -10,8 +10,8 @@
 
 namespace raster::detail {
 
-// The part of a shape's box that lies inside the buffer, as half-open int ranges that are
-// safe to use as indices.
+// The part of a shape's box that lies inside the buffer and its clip, as half-open int
+// ranges that are safe to use as indices.
 struct TClip {
     int Left = 0;
     int Top = 0;
@@ -32,13 +32,16 @@ inline TBox Normalised(int x1, int y1, int x2, int y2) {
     return {x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1};
 }
 
-// The one clip every primitive starts with: intersects the half-open box with the buffer.
-// Returns false when nothing of the box is visible, or when the buffer cannot be drawn on
-// (no pixels, no area, or a stride shorter than a row), so callers can return at once.
+// The one clip every primitive starts with: intersects the half-open box with the buffer
+// and with the buffer's clip rectangle. Returns false when nothing of the box is visible, or
+// when the buffer cannot be drawn on (no pixels, no area, or a stride shorter than a row), so
+// callers can return at once. Every pixel a primitive writes lies in a box that went through
+// here; a shape's own geometry is worked out from its unclipped coordinates, so clipping only
+// leaves pixels out and never moves one.
 bool ClipToBuffer(const TPixelBuffer& target, std::int64_t left, std::int64_t top,
                   std::int64_t right, std::int64_t bottom, TClip& visible);
 
-// Fills columns left .. right - 1 of row y, clipped to the buffer.
+// Fills columns left .. right - 1 of row y, clipped to the buffer and its clip.
 void FillSpan(const TPixelBuffer& target, std::int64_t y, std::int64_t left, std::int64_t right,
               TPixel color);
 
