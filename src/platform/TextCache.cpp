@@ -16,10 +16,13 @@ struct TBox {
     bool Empty() const { return Left >= Right || Top >= Bottom; }
 };
 
+// The part of box the target lets a draw write: inside the buffer and its clip. Pixels
+// outside the clip may be stale, so nothing outside it is read either.
 TBox Clip(TBox box, const raster::TPixelBuffer& target) {
-    return {std::max<std::int64_t>(box.Left, 0), std::max<std::int64_t>(box.Top, 0),
-            std::min<std::int64_t>(box.Right, target.Width),
-            std::min<std::int64_t>(box.Bottom, target.Height)};
+    return {std::max<std::int64_t>({box.Left, 0, target.Clip.Left}),
+            std::max<std::int64_t>({box.Top, 0, target.Clip.Top}),
+            std::min<std::int64_t>({box.Right, target.Width, target.Clip.Right}),
+            std::min<std::int64_t>({box.Bottom, target.Height, target.Clip.Bottom})};
 }
 
 // Whether every pixel of box (inside target) has one colour; that colour goes to colour.

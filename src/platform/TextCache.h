@@ -19,6 +19,8 @@ namespace vcl {
 // pixel its glyphs reach (the text's reach); then once onto the background colour found
 // under the text, and those pixels are kept. Later draws copy them while the reach is of
 // that one colour on the target; on anything else the text goes to the engine as usual.
+// On a clipped target only the part of the reach inside the clip counts, read and written:
+// each pixel blends with its own background alone, so the rest does not matter.
 class TTextCache {
   public:
     // Room for the scale labels and every reading of a sweeping dial, which come round

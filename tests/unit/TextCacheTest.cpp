@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ class TBlendingRenderer final : public vcl::ITextRenderer {
             for (int row = 0; row < 6; ++row) {
                 for (int column = 0; column < 4; ++column) {
                     const int px = left + column, py = y + row;
-                    if (px < 0 || py < 0 || px >= target.Width || py >= target.Height)
+                    if (px < 0 || py < 0 || px >= target.Width || py >= target.Height ||
+                        px < target.Clip.Left || py < target.Clip.Top || px >= target.Clip.Right ||
+                        py >= target.Clip.Bottom)
                         continue;
                     const unsigned weight = (text[i] * 7u + row * 3u + column) % 5u; // 0..4
                     TPixel& p = target.Pixels[py * target.Stride + px];
@@ -131,6 +134,74 @@ INSTANTIATE_TEST_SUITE_P(Placements, TextCachePlacementTest,
                                            TPlacement{"StripeJustOutOfReach", 10, 8, 5, 1},
                                            TPlacement{"StripeOnTheReachsEdge", 10, 8, 7, 4}),
                          TRowNames());
+
+struct TClipCase {
+    const char* Name;
+    raster::TClipRect Clip;
+    int StripeRow;   // -1: a plain background inside the clip
+    int EngineDraws; // of the four onto the surface
+};
+
+class TextCacheClipTest : public ::testing::TestWithParam<TClipCase> {};
+
+// A clipped repaint: inside the clip the surface holds the background the text is drawn on,
+// outside it stale pixels of an older picture, unlike each other and the background. Inside
+// the clip each of four draws must leave the engine's own unclipped pixels, outside it
+// nothing may change; and the stale pixels must not stop the text being copied.
+TEST_P(TextCacheClipTest, DrawsTheEnginesPixelsInsideTheClipOnly) {
+    const TClipCase& c = GetParam();
+    const TFont font = Font(-5, 0x0000C0);
+    const String text = u"80 L";
+    const int x = 10, y = 8; // ink on columns 9 .. 25 and rows 8 .. 13, the cell 10 .. 25, 8 .. 12
+    const auto inClip = [&c](int px, int py) {
+        return px >= c.Clip.Left && px < c.Clip.Right && py >= c.Clip.Top && py < c.Clip.Bottom;
+    };
+    TBlendingRenderer engine;
+    TSurface expected;
+    if (c.StripeRow >= 0)
+        expected.Stripe(c.StripeRow);
+    engine.Draw(expected.Buffer(), x, y, font, text);
+
+    vcl::TTextCache cache;
+    TBlendingRenderer renderer;
+    for (int round = 0; round < 4; ++round) {
+        TSurface actual;
+        if (c.StripeRow >= 0)
+            actual.Stripe(c.StripeRow);
+        for (int py = 0; py < actual.Height(); ++py)
+            for (int px = 0; px < actual.Width(); ++px)
+                if (!inClip(px, py))
+                    actual.At(px, py) = 0xFF000000u | static_cast<TPixel>(py * 64 + px);
+        const TSurface stale = actual;
+        renderer.Surface = actual.Buffer().Pixels;
+        cache.Draw(renderer, actual.Buffer().ClippedTo(c.Clip), x, y, font, text,
+                   renderer.Extent(font, text));
+        EXPECT_EQ(actual.DamagedGuard(), "");
+        for (int py = 0; py < actual.Height(); ++py)
+            for (int px = 0; px < actual.Width(); ++px)
+                ASSERT_EQ(actual.At(px, py),
+                          inClip(px, py) ? expected.At(px, py) : stale.At(px, py))
+                    << "round " << round << " at (" << px << ", " << py << ")";
+    }
+    EXPECT_EQ(renderer.TargetDraws, c.EngineDraws);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, TextCacheClipTest,
+    ::testing::Values(TClipCase{"AroundTheText", {5, 4, 30, 18}, -1, 1},
+                      TClipCase{"LeftPart", {INT_MIN, INT_MIN, 17, INT_MAX}, -1, 1},
+                      TClipCase{"RightPart", {17, INT_MIN, INT_MAX, INT_MAX}, -1, 1},
+                      TClipCase{"TopRows", {INT_MIN, INT_MIN, INT_MAX, 10}, -1, 1},
+                      TClipCase{"OnePixel", {12, 10, 13, 11}, -1, 1},
+                      // Beyond the cell: only the glyphs' overhang reaches these.
+                      TClipCase{"OverhangBelowOnly", {0, 13, 40, 14}, -1, 1},
+                      TClipCase{"OverhangLeftOnly", {9, 0, 10, 24}, -1, 1},
+                      TClipCase{"AwayFromTheText", {30, 0, 40, 5}, -1, 1},
+                      TClipCase{"Empty", {20, 10, 20, 12}, -1, 1},
+                      TClipCase{"Inverted", {30, 18, 5, 4}, -1, 1},
+                      TClipCase{"BeyondTheSurface", {-20, -20, 80, 80}, -1, 1},
+                      TClipCase{"StripeThroughTheTextInside", {5, 4, 30, 18}, 10, 4}),
+    TRowNames());
 
 TEST(TextCacheTest, GoesToTheEngineOnlyUntilTheTextIsKept) {
     const TFont font = Font(-5, 0);
