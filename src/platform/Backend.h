@@ -37,6 +37,8 @@ class IExposedArea {
     virtual void FillRect(const TRect& rect, TColor color) = 0;
     // Whether any of rect is exposed.
     virtual bool Exposes(const TRect& rect) const = 0;
+    // The smallest rectangle that holds all that is exposed of rect; empty where nothing is.
+    virtual TRect ExposedPart(const TRect& rect) const { return Exposes(rect) ? rect : TRect{}; }
     // Copies the exposed part of pixels, placed with their top-left corner at origin.
     virtual void Copy(const raster::TPixelBuffer& pixels, TPoint origin) = 0;
     // rect changed while it was painted: put up what of it this paint does not cover.

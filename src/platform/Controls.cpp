@@ -3,7 +3,7 @@
 #include "platform/Backend.h"
 #include "platform/Forms.h"
 #include "platform/Platform.h"
-#include "platform/SurfaceDiff.h"
+#include "platform/Presentation.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -66,11 +66,6 @@ namespace {
 constexpr std::chrono::milliseconds kAnnounceInterval{1000};
 
 TAccessibleAnnouncement gListener;
-
-void FlushPutUps() {
-    if (IBackend* backend = Backend())
-        backend->FlushPutUps();
-}
 
 } // namespace
 
@@ -244,99 +239,50 @@ void TPanel::Expose(IExposedArea& area) {
     const bool lost = area.ShownLost();
     std::vector<bool> putUp(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i)
-        putUp[i] = std::exchange(boxes[i]->FPutUpPending, false) && !lost;
+        putUp[i] = std::exchange(boxes[i]->FPresentation->PutUpPending, false) && !lost;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         TPaintBox* box = boxes[i];
+        TPresentation& presentation = *box->FPresentation;
         const TRect bounds = box->BoundsRect();
         if (!area.Exposes(bounds))
             continue;
-        // A paint the system asks for draws afresh: what the handler draws may have changed
-        // without a request (a property written while stopped, the system's colours). It is
-        // still compared with the picture kept, and a failed OnPaint leaves what it drew
-        // before the error.
-        if (!putUp[i] || box->ShownMoved())
-            box->FPaintPending = true;
-        if (box->NeedsPaint()) {
-            for (const TRect& r : box->UpdateShown())
+        // A paint the system asks for runs OnPaint and rasterises all it exposes: what the
+        // handler draws may have changed without a request (a property written while
+        // stopped, the system's colours), and a failed OnPaint leaves what it drew before the
+        // error. A paint that only puts up what a paint just changed draws nothing.
+        TRect asked;
+        if (!putUp[i] || presentation.ShownMoved()) {
+            asked = area.ExposedPart(bounds).Translated(-bounds.Left, -bounds.Top);
+            if (presentation.ShownMoved())
+                presentation.Stale();
+        }
+        if (presentation.NeedsPaint() || !asked.Empty()) {
+            for (const TRect& r : presentation.UpdateShown(asked))
                 area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
         }
-        const raster::TPixelBuffer shown = box->Shown();
+        const raster::TPixelBuffer shown = presentation.Shown();
         if (shown.Pixels != nullptr)
             area.Copy(shown, bounds.TopLeft());
     }
 }
 
-namespace {
-
-bool gPosted = false;
-int gBatchDepth = 0;
-int gServingDepth = 0;
-std::vector<raster::TPixel> gSurfacePixels;
-bool gSurfaceInUse = false;
-
-// Paint boxes that draw straight into the window system's picture need no surface: once
-// one does, the memory goes back.
-void ReleaseSurface() {
-    if (!gSurfaceInUse && gSurfacePixels.capacity() > 0)
-        std::vector<raster::TPixel>().swap(gSurfacePixels);
-}
-
-// Holds the shared surface for one paint.
-class TSurfaceTurn {
-  public:
-    TSurfaceTurn() : FTaken(!gSurfaceInUse) { gSurfaceInUse = true; }
-    ~TSurfaceTurn() {
-        if (FTaken)
-            gSurfaceInUse = false;
-    }
-    TSurfaceTurn(const TSurfaceTurn&) = delete;
-    TSurfaceTurn& operator=(const TSurfaceTurn&) = delete;
-    bool Taken() const { return FTaken; }
-
-  private:
-    bool FTaken;
-};
-// Paint boxes waiting for their paint, in the order they asked.
-std::vector<TPaintBox*> gPending;
-// The batch being served; a paint box destroyed meanwhile leaves a null behind.
-std::vector<TPaintBox*> gServing;
-
-void Forget(std::vector<TPaintBox*>& boxes, const TPaintBox* box) {
-    std::replace(boxes.begin(), boxes.end(), const_cast<TPaintBox*>(box),
-                 static_cast<TPaintBox*>(nullptr));
-}
-
-} // namespace
-
 void ServePendingPaints() {
-    gPosted = false;
-    // A paint that invalidates again queues for the next round rather than looping here.
-    gServing.swap(gPending);
-    gPending.clear();
-    ++gServingDepth;
-    for (std::size_t i = 0; i < gServing.size(); ++i) {
-        if (TPaintBox* box = gServing[i])
-            box->Present();
-    }
-    --gServingDepth;
-    gServing.clear();
-    FlushPutUps();
+    PaintQueue().ServeAll();
 }
 
 TPaintBatch::TPaintBatch() {
-    ++gBatchDepth;
+    PaintQueue().BeginBatch();
 }
 
 TPaintBatch::~TPaintBatch() {
-    if (--gBatchDepth == 0 && !gPending.empty())
-        ServePendingPaints();
+    PaintQueue().EndBatch();
 }
 
-TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {}
+TPaintBox::TPaintBox(TComponent* owner)
+    : TControl(owner), FPresentation(std::make_unique<TPresentation>(*this)) {}
 
 TPaintBox::~TPaintBox() {
-    Forget(gPending, this);
-    Forget(gServing, this);
+    PaintQueue().Forget(*this);
 }
 
 void TPaintBox::Invalidate() {
@@ -349,87 +295,43 @@ void TPaintBox::Invalidate() {
 
 void TPaintBox::RequestPaint() {
     Parent()->SurfaceInvalidated();
-    if (FPaintPending)
+    if (FPresentation->PaintPending)
         return;
-    FPaintPending = true;
-    gPending.push_back(this);
-    if (IBackend* backend = Backend(); !gPosted && gBatchDepth == 0 && backend != nullptr) {
-        gPosted = true;
-        backend->PostToEventLoop(&ServePendingPaints);
-    }
+    FPresentation->PaintPending = true;
+    PaintQueue().Request(*this);
 }
 
 void TPaintBox::StaleShown() {
-    FShownCurrent = false;
+    FPresentation->Stale();
     TWinControl* parent = Parent();
     if (parent != nullptr && parent->HandleAllocated())
         RequestPaint();
 }
 
-raster::TPixelBuffer TPaintBox::WindowPicture() const {
-    const TWinControl* parent = Parent();
-    if (parent == nullptr || parent->Handle() == nullptr || Width() <= 0 || Height() <= 0)
-        return {};
-    const raster::TPixelBuffer picture = parent->Handle()->ShownPixels(BoundsRect());
-    if (picture.Pixels == nullptr || picture.Width != Width() || picture.Height != Height() ||
-        picture.Stride < picture.Width)
-        return {};
-    return picture;
+const raster::TPixelBuffer& TPaintBox::Paint() {
+    return FPresentation->Paint();
 }
 
-bool TPaintBox::ShownMoved() const {
-    return FShownByWindow && WindowPicture().Pixels != FShownAt;
+const raster::TPixelBuffer& TPaintBox::Surface() const {
+    return FPresentation->Surface();
+}
+
+raster::TPixelBuffer TPaintBox::Shown() const {
+    return FPresentation->Shown();
+}
+
+bool TPaintBox::NeedsPaint() const {
+    return FPresentation->NeedsPaint();
 }
 
 std::vector<TRect> TPaintBox::UpdateShown() {
-    if (!NeedsPaint())
-        return {};
-    FPaintPending = false;
-    const bool whole = !FShownCurrent;
-    std::vector<TRect> changed;
-    if (const raster::TPixelBuffer window = WindowPicture(); window.Pixels != nullptr) {
-        // The paint draws over what the screen shows; the pixels it changed are found by
-        // comparing with the compact picture of what was put up, and then put up.
-        PaintOn(window);
-        if (whole || !FShownByWindow || FShownRuns.Empty()) {
-            FShownRuns.Assign(window);
-            changed.push_back(ClientRect());
-        } else {
-            changed = FShownRuns.Update(window);
-        }
-        FShownByWindow = true;
-        FShownAt = window.Pixels;
-        std::vector<raster::TPixel>().swap(FShownPixels);
-        FShown = {};
-        ReleaseSurface();
-        FShownCurrent = true;
-        return changed;
-    }
-    FShownByWindow = false;
-    FShownAt = nullptr;
-    FShownRuns.Clear();
-    Paint();
-    if (whole || FShown.Pixels == nullptr || FShown.Width != FSurface.Width ||
-        FShown.Height != FSurface.Height) {
-        FShownPixels.assign(FSurface.Pixels,
-                            FSurface.Pixels +
-                                static_cast<std::ptrdiff_t>(FSurface.Width) * FSurface.Height);
-        FShown = {FSurface.Pixels != nullptr ? FShownPixels.data() : nullptr, FSurface.Width,
-                  FSurface.Height, FSurface.Width};
-        if (FSurface.Pixels != nullptr)
-            changed.push_back(ClientRect());
-    } else {
-        changed = ChangedRects(FShown, FSurface);
-        CopyRects(FSurface, FShown, changed);
-    }
-    FShownCurrent = true;
-    return changed;
+    return FPresentation->UpdateShown();
 }
 
 void TPaintBox::Present() {
     TWinControl* parent = Parent();
     if (parent == nullptr || !parent->HandleAllocated()) {
-        FPaintPending = false;
+        FPresentation->PaintPending = false;
         return;
     }
     std::vector<TRect> changed = UpdateShown();
@@ -437,34 +339,12 @@ void TPaintBox::Present() {
         return;
     std::transform(changed.begin(), changed.end(), changed.begin(),
                    [this](const TRect& r) { return r.Translated(Left(), Top()); });
-    FPutUpPending = true;
+    FPresentation->PutUpPending = true;
     parent->PutUp(changed);
-    if (gServingDepth == 0)
-        FlushPutUps();
-}
-
-const raster::TPixelBuffer& TPaintBox::Paint() {
-    const int width = std::max(Width(), 0);
-    const int height = std::max(Height(), 0);
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // The paint boxes take turns with one surface: a paint's pixels are needed only until
-    // they are compared with what is shown. A paint inside another paint uses its own.
-    const TSurfaceTurn turn;
-    std::vector<raster::TPixel>& pixels = turn.Taken() ? gSurfacePixels : FPixels;
-    if (pixels.size() < count)
-        pixels.resize(count);
-    PaintOn({count > 0 ? pixels.data() : nullptr, width, height, width});
-    return FSurface;
-}
-
-void TPaintBox::PaintOn(const raster::TPixelBuffer& target) {
-    FSurface = target;
-    // The surface starts as the parent's background.
-    Canvas.Bind(FSurface, ColorToPixel(Parent() != nullptr ? Parent()->Color() : Color()));
-    Canvas.Font.Assign(Font());
-    Canvas.Brush.SetColor(Color());
-    Dispatch(FOnPaint, this);
-    Canvas.Unbind();
+    if (!PaintQueue().Serving()) {
+        if (IBackend* backend = Backend())
+            backend->FlushPutUps();
+    }
 }
 
 String WithoutAccelerators(const String& caption) {

@@ -6,7 +6,6 @@
 
 #include "platform/Components.h"
 #include "platform/Graphics.h"
-#include "platform/SurfaceDiff.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +21,8 @@ class TPaintBox;
 // platform/Backend.h, the one header that says what a backend provides.
 class INativeWindow;
 class IExposedArea;
+// How a paint box's paints reach the screen: platform/Presentation.h.
+class TPresentation;
 
 // What assistive technology is told about a surface: an instrument reads out its name, its
 // state and a value within a range.
@@ -196,17 +197,18 @@ class TPaintBox : public TControl {
     // stays; the error goes to the application's report. Returns the painted pixels.
     const raster::TPixelBuffer& Paint();
     // The pixels of the last paint, until another paint box paints: they share a surface.
-    const raster::TPixelBuffer& Surface() const { return FSurface; }
+    const raster::TPixelBuffer& Surface() const;
 
     // What the screen shows of this paint box: the window system's own picture where it
-    // keeps one that paints may draw into (INativeWindow::ShownPixels), else the picture
-    // kept here, which the backend's paint copies from.
-    raster::TPixelBuffer Shown() const { return FShownByWindow ? WindowPicture() : FShown; }
+    // keeps one that paints may draw into (INativeWindow::ShownPixels), else a picture kept
+    // for it, which the backend's paint copies from.
+    raster::TPixelBuffer Shown() const;
     // True while the picture on screen may be out of date: a paint is pending, or the
     // paint box has not been painted at its current size, font and colour.
-    bool NeedsPaint() const { return FPaintPending || !FShownCurrent; }
+    bool NeedsPaint() const;
     // Paints now if NeedsPaint, brings Shown up to date and returns the rectangles
-    // (paint-box coordinates) whose pixels changed; nothing when the paint changed none.
+    // (paint-box coordinates) whose pixels the paint may have changed; nothing when the
+    // paint drew what the last one drew.
     std::vector<TRect> UpdateShown();
     // Serves a pending paint: UpdateShown, then hands the parent's handle only the
     // rectangles that changed.
@@ -222,32 +224,10 @@ class TPaintBox : public TControl {
     friend class TPanel;
     TNotifyEvent FOnPaint;
     std::function<TAccessibleState()> FAccessibleProvider;
-    std::vector<raster::TPixel> FPixels; // for a paint inside another one only
-    raster::TPixelBuffer FSurface;
-    // Where the window system keeps no picture to draw into: a copy of what is on screen.
-    std::vector<raster::TPixel> FShownPixels;
-    raster::TPixelBuffer FShown;
-    // Where it does, the paint goes straight into its picture, and what was put up is kept
-    // here only compactly, to find what the next paint changes.
-    bool FShownByWindow = false;
-    TRunPicture FShownRuns;
-    // Where the window system's picture of this paint box was at its last paint.
-    const raster::TPixel* FShownAt = nullptr;
-    bool FShownCurrent = false;
-    bool FPaintPending = false;
-    // Changed pixels were handed up since the panel's last paint: that paint puts up a
-    // picture just painted, and need not paint again.
-    bool FPutUpPending = false;
+    std::unique_ptr<TPresentation> FPresentation;
 
     // Queues one paint, served from the event loop after the current handler returns.
     void RequestPaint();
-    // The window system's picture of this paint box, or null.
-    raster::TPixelBuffer WindowPicture() const;
-    // The paint cycle on target: background, font and colour, then OnPaint.
-    void PaintOn(const raster::TPixelBuffer& target);
-    // Whether what the screen shows must be painted afresh to be put up: the window system
-    // no longer has the picture this paint box drew into it.
-    bool ShownMoved() const;
     // The picture on screen no longer matches what a paint would draw: put it all up again.
     void StaleShown();
 };

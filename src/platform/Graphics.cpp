@@ -1,5 +1,6 @@
 #include "platform/Graphics.h"
 
+#include "platform/PaintRecord.h"
 #include "platform/SysUtils.h"
 #include "platform/TextCache.h"
 
@@ -37,6 +38,9 @@ TSystemColorLookup gSystemColorLookup = DefaultSystemColor;
 ITextRenderer* gTextRenderer = nullptr;
 // Labels are drawn again on every paint: their pixels are kept rather than drawn anew.
 TTextCache gTextCache;
+// Counts the changes after which pixels painted before may differ from a paint now (the
+// system's colours, the text renderer): kept paints from before are not to be trusted.
+std::uint64_t gPaintTrust = 0;
 
 } // namespace
 
@@ -48,6 +52,7 @@ void SetSystemColorLookup(TSystemColorLookup lookup) {
 
 void SystemColorsChanged() {
     gTextCache.Clear();
+    ++gPaintTrust;
 }
 
 TColor ColorToRGB(TColor color) {
@@ -67,6 +72,7 @@ raster::TPixel ColorToPixel(TColor color) {
 void SetTextRenderer(ITextRenderer* renderer) {
     gTextRenderer = renderer;
     gTextCache.Clear();
+    ++gPaintTrust;
 }
 ITextRenderer* TextRenderer() {
     return gTextRenderer;
@@ -81,18 +87,28 @@ void TFont::SetSize(std::int32_t points) {
 }
 
 void TCanvas::Bind(const raster::TPixelBuffer& target, raster::TPixel background) {
+    FRecord = nullptr;
     FTarget = target;
     FBackground = background;
-    FBackgroundPending = Bound();
+    FBackgroundPending = FTarget.Pixels != nullptr;
+}
+
+void TCanvas::BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
+                         raster::TPixel background) {
+    FTarget = {};
+    FBackgroundPending = false;
+    FRecord = &record;
+    FRecord->Start(width, height, background);
 }
 
 void TCanvas::Unbind() {
-    if (Bound()) {
+    if (FTarget.Pixels != nullptr) {
         Prepare();
         if (gTextRenderer != nullptr)
             gTextRenderer->Release(FTarget);
     }
     FTarget = {};
+    FRecord = nullptr;
 }
 
 void TCanvas::Prepare() {
@@ -102,22 +118,43 @@ void TCanvas::Prepare() {
     raster::FillRect(FTarget, 0, 0, FTarget.Width, FTarget.Height, FBackground);
 }
 
-const raster::TPixel* TCanvas::BrushFill(raster::TPixel& storage) const {
-    if (Brush.Style() == bsClear)
-        return nullptr;
-    storage = ColorToPixel(Brush.Color());
-    return &storage;
+void TCanvas::Emit(const TPaintOp& op) {
+    if (FRecord != nullptr) {
+        FRecord->Add(op);
+        return;
+    }
+    Prepare();
+    DrawPaintOp(op, nullptr, nullptr, FTarget);
+}
+
+TPaintOp TCanvas::Shape(TPaintOpKind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                        std::int32_t y2) const {
+    TPaintOp op;
+    op.Kind = kind;
+    op.Color = ColorToPixel(Pen.Color());
+    op.Filled = Brush.Style() == bsSolid;
+    op.Fill = op.Filled ? ColorToPixel(Brush.Color()) : 0;
+    op.X1 = x1;
+    op.Y1 = y1;
+    op.X2 = x2;
+    op.Y2 = y2;
+    return op;
 }
 
 void TCanvas::FillRect(const TRect& rect) {
     if (!Bound())
         return;
-    if (rect.Left <= 0 && rect.Top <= 0 && rect.Right >= FTarget.Width &&
+    TPaintOp op;
+    op.Kind = TPaintOpKind::FillRect;
+    op.Color = ColorToPixel(Brush.Color()); // the brush's colour, whatever its style
+    op.X1 = rect.Left;
+    op.Y1 = rect.Top;
+    op.X2 = rect.Right;
+    op.Y2 = rect.Bottom;
+    if (FRecord == nullptr && rect.Left <= 0 && rect.Top <= 0 && rect.Right >= FTarget.Width &&
         rect.Bottom >= FTarget.Height)
         FBackgroundPending = false; // every pixel is about to be written anyway
-    Prepare();
-    raster::FillRect(FTarget, rect.Left, rect.Top, rect.Right, rect.Bottom,
-                     ColorToPixel(Brush.Color()));
+    Emit(op);
 }
 
 void TCanvas::Rectangle(const TRect& rect) {
@@ -128,24 +165,26 @@ void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
     if (!Bound())
         return;
     Prepare();
-    raster::TPixel fill;
-    if (BrushFill(fill) != nullptr) {
+    if (Brush.Style() == bsSolid) {
         // The inside lies within the outline; normalising first keeps swapped boxes alike.
-        const std::int32_t left = x1 < x2 ? x1 : x2;
-        const std::int32_t right = x1 < x2 ? x2 : x1;
-        const std::int32_t top = y1 < y2 ? y1 : y2;
-        const std::int32_t bottom = y1 < y2 ? y2 : y1;
-        raster::FillRect(FTarget, left, top, right, bottom, fill);
+        TPaintOp inside;
+        inside.Kind = TPaintOpKind::FillRect;
+        inside.Color = ColorToPixel(Brush.Color());
+        inside.X1 = std::min(x1, x2);
+        inside.Y1 = std::min(y1, y2);
+        inside.X2 = std::max(x1, x2);
+        inside.Y2 = std::max(y1, y2);
+        Emit(inside);
     }
-    raster::FrameRect(FTarget, x1, y1, x2, y2, ColorToPixel(Pen.Color()));
+    TPaintOp outline = Shape(TPaintOpKind::FrameRect, x1, y1, x2, y2);
+    outline.Filled = false;
+    outline.Fill = 0;
+    Emit(outline);
 }
 
 void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    if (!Bound())
-        return;
-    Prepare();
-    raster::TPixel fill;
-    raster::Ellipse(FTarget, x1, y1, x2, y2, ColorToPixel(Pen.Color()), BrushFill(fill));
+    if (Bound())
+        Emit(Shape(TPaintOpKind::Ellipse, x1, y1, x2, y2));
 }
 
 void TCanvas::Polygon(std::initializer_list<TPoint> points) {
@@ -155,14 +194,19 @@ void TCanvas::Polygon(std::initializer_list<TPoint> points) {
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
     if (!Bound())
         return;
+    const TPaintOp op = Shape(TPaintOpKind::Polygon, 0, 0, 0, 0);
+    if (FRecord != nullptr) {
+        FRecord->AddPolygon(op, points);
+        return;
+    }
     Prepare();
     FVertices.resize(points.size());
     std::transform(points.begin(), points.end(), FVertices.begin(), [](const TPoint& p) {
         return raster::TVertex{p.X, p.Y};
     });
-    raster::TPixel fill;
-    raster::Polygon(FTarget, FVertices.data(), FVertices.size(), ColorToPixel(Pen.Color()),
-                    BrushFill(fill));
+    TPaintOp drawn = op;
+    drawn.Count = static_cast<std::uint32_t>(FVertices.size());
+    DrawPaintOp(drawn, FVertices.data(), nullptr, FTarget);
 }
 
 void TCanvas::MoveTo(std::int32_t x, std::int32_t y) {
@@ -171,8 +215,10 @@ void TCanvas::MoveTo(std::int32_t x, std::int32_t y) {
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
     if (Bound()) {
-        Prepare();
-        raster::Line(FTarget, FPenPos.X, FPenPos.Y, x, y, ColorToPixel(Pen.Color()));
+        TPaintOp op = Shape(TPaintOpKind::Line, FPenPos.X, FPenPos.Y, x, y);
+        op.Filled = false;
+        op.Fill = 0;
+        Emit(op);
     }
     FPenPos = {x, y};
 }
@@ -194,14 +240,70 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
     const TPoint extent = Extent(text);
     const std::int32_t right = SaturatingAdd(x, extent.X);
     if (Bound()) {
-        Prepare();
-        if (Brush.Style() == bsSolid) {
-            raster::FillRect(FTarget, x, y, right, SaturatingAdd(y, extent.Y),
-                             ColorToPixel(Brush.Color()));
+        TPaintOp op;
+        op.Kind = TPaintOpKind::Text;
+        op.Filled = Brush.Style() == bsSolid;
+        op.Fill = op.Filled ? ColorToPixel(Brush.Color()) : 0;
+        op.Color = ColorToPixel(Font.Color());
+        op.X1 = x;
+        op.Y1 = y;
+        op.X2 = right;
+        op.Y2 = SaturatingAdd(y, extent.Y);
+        const auto fill = [&](TPaintText& item) {
+            item.Font = Font;
+            item.Color = op.Color;
+            item.Text = text;
+            item.Extent = extent;
+            item.Ink = gTextRenderer->InkBounds(Font, text, extent);
+        };
+        if (FRecord != nullptr) {
+            FRecord->AddText(op, fill);
+        } else {
+            Prepare();
+            TPaintText item;
+            fill(item);
+            DrawPaintOp(op, nullptr, &item, FTarget);
         }
-        gTextCache.Draw(*gTextRenderer, FTarget, x, y, Font, text, extent);
     }
     FPenPos = {right, y};
+}
+
+TRect ITextRenderer::InkBounds(const TFont& /*font*/, const String& /*text*/, TPoint extent) {
+    const std::int32_t margin = std::max(extent.Y, 1);
+    return {-margin, -margin, SaturatingAdd(extent.X, margin), SaturatingAdd(extent.Y, margin)};
+}
+
+void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPaintText* text,
+                 const raster::TPixelBuffer& target) {
+    switch (op.Kind) {
+    case TPaintOpKind::FillRect:
+        raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::FrameRect:
+        raster::FrameRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::Ellipse:
+        raster::Ellipse(target, op.X1, op.Y1, op.X2, op.Y2, op.Color,
+                        op.Filled ? &op.Fill : nullptr);
+        break;
+    case TPaintOpKind::Polygon:
+        raster::Polygon(target, vertices, op.Count, op.Color, op.Filled ? &op.Fill : nullptr);
+        break;
+    case TPaintOpKind::Line:
+        raster::Line(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::Text:
+        if (op.Filled)
+            raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Fill);
+        if (gTextRenderer != nullptr && text != nullptr)
+            gTextCache.Draw(*gTextRenderer, target, op.X1, op.Y1, text->Font, text->Text,
+                            text->Extent);
+        break;
+    }
+}
+
+std::uint64_t PaintTrustGeneration() {
+    return gPaintTrust;
 }
 
 } // namespace vcl

@@ -90,10 +90,18 @@ class ITextRenderer {
                       const TFont& font, const String& text) = 0;
     // Called when the canvas lets go of a buffer, so cached drawing state can be dropped.
     virtual void Release(const raster::TPixelBuffer& /*target*/) {}
+    // Every pixel Draw may change, relative to the top-left corner of the text cell (extent
+    // wide and high). Glyphs may reach past their cell; by default a cell height all round
+    // is taken to hold them.
+    virtual TRect InkBounds(const TFont& font, const String& text, TPoint extent);
 };
 
 void SetTextRenderer(ITextRenderer* renderer);
 ITextRenderer* TextRenderer();
+
+class TPaintRecord;
+struct TPaintOp;
+enum class TPaintOpKind : std::uint8_t;
 
 class TCanvas {
   public:
@@ -120,18 +128,27 @@ class TCanvas {
     // it is filled lazily, so a first FillRect over the whole surface (as both instruments
     // begin) writes every pixel once instead of twice.
     void Bind(const raster::TPixelBuffer& target, raster::TPixel background);
+    // Binds the canvas to record instead: what is drawn is kept there as operations, for a
+    // surface of width x height that starts as background, and no pixel is set.
+    void BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
+                    raster::TPixel background);
     void Unbind();
-    bool Bound() const { return FTarget.Pixels != nullptr; }
+    bool Bound() const { return FTarget.Pixels != nullptr || FRecord != nullptr; }
 
   private:
     raster::TPixelBuffer FTarget;
+    TPaintRecord* FRecord = nullptr;
     bool FBackgroundPending = false;
     raster::TPixel FBackground = 0;
     TPoint FPenPos;
     std::vector<raster::TVertex> FVertices;
 
     TPoint Extent(const String& text);
-    const raster::TPixel* BrushFill(raster::TPixel& storage) const;
+    // An operation of kind in the box, with the pen's colour and the brush's fill.
+    TPaintOp Shape(TPaintOpKind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                   std::int32_t y2) const;
+    // Records op, or draws it now on the bound surface.
+    void Emit(const TPaintOp& op);
     // Writes the pending background before anything that does not cover every pixel.
     void Prepare();
 };

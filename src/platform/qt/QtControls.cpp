@@ -91,6 +91,12 @@ class TExposedArea final : public IExposedArea {
         FPainter.fillRect(Logical(ToQRect(rect)), ToQColor(color));
     }
     bool Exposes(const TRect& rect) const override { return FRegion.intersects(ToQRect(rect)); }
+    TRect ExposedPart(const TRect& rect) const override {
+        const QRect part = FRegion.intersected(ToQRect(rect)).boundingRect();
+        return part.isEmpty() ? TRect{}
+                              : TRect{part.x(), part.y(), part.x() + part.width(),
+                                      part.y() + part.height()};
+    }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         // A paint box that drew straight into the target is there already.
         if (Within(pixels, origin))

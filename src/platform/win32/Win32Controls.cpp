@@ -113,6 +113,13 @@ class TExposedArea final : public TPanelArea {
         RECT overlap;
         return IntersectRect(&overlap, &area, &FPaint.rcPaint) != 0;
     }
+    TRect ExposedPart(const TRect& rect) const override {
+        const RECT area = ToRECT(rect);
+        RECT overlap;
+        if (IntersectRect(&overlap, &area, &FPaint.rcPaint) == 0)
+            return {};
+        return {overlap.left, overlap.top, overlap.right, overlap.bottom};
+    }
     // The paint's clip keeps the copy to the update area.
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         CopyBand(FDC, pixels, origin, FPaint.rcPaint);
@@ -165,6 +172,16 @@ class TPutUpArea final : public TPanelArea {
             RECT overlap;
             return IntersectRect(&overlap, &whole, &r) != 0;
         });
+    }
+    TRect ExposedPart(const TRect& rect) const override {
+        const RECT whole = ToRECT(rect);
+        RECT part{};
+        for (const RECT& r : FRects) {
+            RECT overlap;
+            if (IntersectRect(&overlap, &whole, &r) != 0)
+                UnionRect(&part, &part, &overlap);
+        }
+        return {part.left, part.top, part.right, part.bottom};
     }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         for (const RECT& r : FRects)

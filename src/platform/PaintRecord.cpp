@@ -1,0 +1,273 @@
+#include "platform/PaintRecord.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vcl {
+
+namespace {
+
+// Rectangles here are cut to a surface, so their edges and areas fit comfortably in 64 bits.
+struct TBox {
+    std::int64_t Left = 0;
+    std::int64_t Top = 0;
+    std::int64_t Right = 0;
+    std::int64_t Bottom = 0;
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+};
+
+TBox Ordered(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+TRect CutTo(const TBox& box, std::int32_t width, std::int32_t height) {
+    const TBox cut{std::max<std::int64_t>(box.Left, 0), std::max<std::int64_t>(box.Top, 0),
+                   std::min<std::int64_t>(box.Right, width),
+                   std::min<std::int64_t>(box.Bottom, height)};
+    if (cut.Empty())
+        return {};
+    return {static_cast<std::int32_t>(cut.Left), static_cast<std::int32_t>(cut.Top),
+            static_cast<std::int32_t>(cut.Right), static_cast<std::int32_t>(cut.Bottom)};
+}
+
+std::int64_t Area(const TRect& r) {
+    return r.Empty() ? 0 : static_cast<std::int64_t>(r.Width()) * r.Height();
+}
+
+TRect Intersection(const TRect& a, const TRect& b) {
+    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                  std::min(a.Bottom, b.Bottom)};
+    return r.Empty() ? TRect{} : r;
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+    if (a.Empty())
+        return b;
+    if (b.Empty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+// The parts of a outside b: at most four bands.
+void AddDifference(const TRect& a, const TRect& b, std::vector<TRect>& out) {
+    const TRect common = Intersection(a, b);
+    if (common.Empty()) {
+        if (!a.Empty())
+            out.push_back(a);
+        return;
+    }
+    const TRect pieces[] = {{a.Left, a.Top, a.Right, common.Top},
+                            {a.Left, common.Bottom, a.Right, a.Bottom},
+                            {a.Left, common.Top, common.Left, common.Bottom},
+                            {common.Right, common.Top, a.Right, common.Bottom}};
+    for (const TRect& piece : pieces) {
+        if (!piece.Empty())
+            out.push_back(piece);
+    }
+}
+
+bool CoversSurface(const TPaintOp& op, std::int32_t width, std::int32_t height) {
+    return op.Kind == TPaintOpKind::FillRect && op.X1 <= 0 && op.Y1 <= 0 && op.X2 >= width &&
+           op.Y2 >= height;
+}
+
+bool SameFields(const TPaintOp& a, const TPaintOp& b) {
+    return a.Kind == b.Kind && a.Filled == b.Filled && a.Color == b.Color &&
+           (!a.Filled || a.Fill == b.Fill) && a.X1 == b.X1 && a.Y1 == b.Y1 && a.X2 == b.X2 &&
+           a.Y2 == b.Y2 && a.Count == b.Count;
+}
+
+bool SameText(const TPaintText& a, const TPaintText& b) {
+    return a.Color == b.Color && a.Extent == b.Extent && a.Ink == b.Ink && a.Text == b.Text &&
+           a.Font == b.Font;
+}
+
+// Merges rectangles that overlap, or lie so close that one rectangle around both costs no
+// more pixels than the two; then, while there are too many, the pair that costs least.
+void Merge(std::vector<TRect>& rects, std::size_t maxRects) {
+    maxRects = std::max<std::size_t>(maxRects, 1);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                const TRect both = Union(rects[i], rects[j]);
+                if (Area(both) <= Area(rects[i]) + Area(rects[j])) {
+                    rects[i] = both;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+    while (rects.size() > maxRects) {
+        std::size_t bestI = 0;
+        std::size_t bestJ = 1;
+        std::int64_t bestCost = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const std::int64_t cost =
+                    Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestI = i;
+                    bestJ = j;
+                }
+            }
+        }
+        rects[bestI] = Union(rects[bestI], rects[bestJ]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestJ));
+    }
+}
+
+} // namespace
+
+void TPaintRecord::Start(std::int32_t width, std::int32_t height, raster::TPixel background) {
+    FWidth = std::max(width, 0);
+    FHeight = std::max(height, 0);
+    FBackground = background;
+    FOps.clear();
+    FVertices.clear();
+    FTextCount = 0;
+}
+
+void TPaintRecord::AddPolygon(TPaintOp op, const std::vector<TPoint>& points) {
+    op.First = static_cast<std::uint32_t>(FVertices.size());
+    op.Count = static_cast<std::uint32_t>(points.size());
+    for (const TPoint& p : points)
+        FVertices.push_back(raster::TVertex{p.X, p.Y});
+    FOps.push_back(op);
+}
+
+bool TPaintRecord::SameOp(const TPaintRecord& a, const TPaintRecord& b, std::size_t index) {
+    const TPaintOp& x = a.FOps[index];
+    const TPaintOp& y = b.FOps[index];
+    if (!SameFields(x, y))
+        return false;
+    switch (x.Kind) {
+    case TPaintOpKind::Polygon:
+        return std::equal(a.Vertices(x), a.Vertices(x) + x.Count, b.Vertices(y),
+                          [](const raster::TVertex& p, const raster::TVertex& q) {
+                              return p.X == q.X && p.Y == q.Y;
+                          });
+    case TPaintOpKind::Text:
+        return SameText(a.Text(x), b.Text(y));
+    default:
+        return true;
+    }
+}
+
+TRect TPaintRecord::Footprint(std::size_t index) const {
+    const TPaintOp& op = FOps[index];
+    switch (op.Kind) {
+    case TPaintOpKind::FillRect:
+        // An inverted rectangle fills nothing.
+        return CutTo({op.X1, op.Y1, op.X2, op.Y2}, FWidth, FHeight);
+    case TPaintOpKind::FrameRect:
+    case TPaintOpKind::Ellipse:
+        return CutTo(Ordered(op.X1, op.Y1, op.X2, op.Y2), FWidth, FHeight);
+    case TPaintOpKind::Line: {
+        const TBox box = Ordered(op.X1, op.Y1, op.X2, op.Y2);
+        return CutTo({box.Left, box.Top, box.Right + 1, box.Bottom + 1}, FWidth, FHeight);
+    }
+    case TPaintOpKind::Polygon: {
+        if (op.Count == 0)
+            return {};
+        const raster::TVertex* v = Vertices(op);
+        TBox box{v[0].X, v[0].Y, v[0].X, v[0].Y};
+        for (std::uint32_t i = 1; i < op.Count; ++i)
+            box = {std::min<std::int64_t>(box.Left, v[i].X),
+                   std::min<std::int64_t>(box.Top, v[i].Y),
+                   std::max<std::int64_t>(box.Right, v[i].X),
+                   std::max<std::int64_t>(box.Bottom, v[i].Y)};
+        return CutTo({box.Left, box.Top, box.Right + 1, box.Bottom + 1}, FWidth, FHeight);
+    }
+    case TPaintOpKind::Text: {
+        const TRect& ink = Text(op).Ink;
+        const TBox reach{static_cast<std::int64_t>(op.X1) + ink.Left,
+                         static_cast<std::int64_t>(op.Y1) + ink.Top,
+                         static_cast<std::int64_t>(op.X1) + ink.Right,
+                         static_cast<std::int64_t>(op.Y1) + ink.Bottom};
+        TRect footprint = CutTo(reach, FWidth, FHeight);
+        if (op.Filled)
+            footprint = Union(footprint, CutTo({op.X1, op.Y1, op.X2, op.Y2}, FWidth, FHeight));
+        return footprint;
+    }
+    }
+    return CutTo({0, 0, FWidth, FHeight}, FWidth, FHeight);
+}
+
+void TPaintRecord::Replay(const raster::TPixelBuffer& target) const {
+    const TRect clip = Intersection(
+        CutTo({target.Clip.Left, target.Clip.Top, target.Clip.Right, target.Clip.Bottom}, FWidth,
+              FHeight),
+        CutTo({0, 0, target.Width, target.Height}, FWidth, FHeight));
+    if (clip.Empty() || target.Pixels == nullptr)
+        return;
+    // The surface starts as the background, unless the first operation covers it anyway.
+    if (FOps.empty() || !CoversSurface(FOps.front(), FWidth, FHeight))
+        raster::FillRect(target, 0, 0, FWidth, FHeight, FBackground);
+    for (std::size_t i = 0; i < FOps.size(); ++i) {
+        if (Intersection(Footprint(i), clip).Empty())
+            continue;
+        const TPaintOp& op = FOps[i];
+        DrawPaintOp(op, op.Kind == TPaintOpKind::Polygon ? Vertices(op) : nullptr,
+                    op.Kind == TPaintOpKind::Text ? &Text(op) : nullptr, target);
+    }
+}
+
+std::size_t TPaintRecord::Bytes() const {
+    std::size_t bytes = FOps.capacity() * sizeof(TPaintOp) +
+                        FVertices.capacity() * sizeof(raster::TVertex) +
+                        FTexts.capacity() * sizeof(TPaintText);
+    for (const TPaintText& text : FTexts)
+        bytes += (text.Text.capacity() + text.Font.Name().capacity()) * sizeof(char16_t);
+    return bytes;
+}
+
+std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& next,
+                               std::size_t maxRects) {
+    const TRect whole{0, 0, next.Width(), next.Height()};
+    std::vector<TRect> damage;
+    if (whole.Empty())
+        return damage;
+    const auto& before = kept.Ops();
+    const auto& after = next.Ops();
+    bool all = kept.Width() != next.Width() || kept.Height() != next.Height() ||
+               kept.Background() != next.Background() || before.size() != after.size();
+    for (std::size_t i = 0; !all && i < after.size(); ++i)
+        all = before[i].Kind != after[i].Kind;
+    if (all) {
+        damage.push_back(whole);
+        return damage;
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (TPaintRecord::SameOp(kept, next, i))
+            continue;
+        const TRect was = kept.Footprint(i);
+        const TRect now = next.Footprint(i);
+        // An opaque fill of an unchanged colour changes only where one rectangle lies and
+        // the other does not: a rising level is a row, not the whole tank.
+        if (after[i].Kind == TPaintOpKind::FillRect && before[i].Color == after[i].Color) {
+            AddDifference(was, now, damage);
+            AddDifference(now, was, damage);
+            continue;
+        }
+        if (!was.Empty())
+            damage.push_back(was);
+        if (!now.Empty())
+            damage.push_back(now);
+    }
+    Merge(damage, maxRects);
+    return damage;
+}
+
+std::vector<TRect> MergedRects(std::vector<TRect> rects, std::size_t maxRects) {
+    rects.erase(
+        std::remove_if(rects.begin(), rects.end(), [](const TRect& r) { return r.Empty(); }),
+        rects.end());
+    Merge(rects, maxRects);
+    return rects;
+}
+
+} // namespace vcl

@@ -1,0 +1,267 @@
+#include "platform/Presentation.h"
+
+#include "platform/Backend.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+void FlushPutUps() {
+    if (IBackend* backend = Backend())
+        backend->FlushPutUps();
+}
+
+void ServeQueue() {
+    PaintQueue().ServeAll();
+}
+
+void Forget(std::vector<TPaintBox*>& boxes, const TPaintBox& box) {
+    std::replace(boxes.begin(), boxes.end(), const_cast<TPaintBox*>(&box),
+                 static_cast<TPaintBox*>(nullptr));
+}
+
+// The one surface that whole paints (Paint) take turns with: their pixels are needed only
+// until they are looked at.
+std::vector<raster::TPixel> gSurfacePixels;
+bool gSurfaceInUse = false;
+
+class TSurfaceTurn {
+  public:
+    TSurfaceTurn() : FTaken(!gSurfaceInUse) { gSurfaceInUse = true; }
+    ~TSurfaceTurn() {
+        if (FTaken)
+            gSurfaceInUse = false;
+    }
+    TSurfaceTurn(const TSurfaceTurn&) = delete;
+    TSurfaceTurn& operator=(const TSurfaceTurn&) = delete;
+    bool Taken() const { return FTaken; }
+
+  private:
+    bool FTaken;
+};
+
+// Copies the pixels of rect (inside target) into kept, row after row.
+void KeepPixels(const raster::TPixelBuffer& target, const TRect& rect,
+                std::vector<raster::TPixel>& kept) {
+    kept.resize(static_cast<std::size_t>(rect.Width()) * static_cast<std::size_t>(rect.Height()));
+    auto out = kept.begin();
+    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
+        const raster::TPixel* row = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Stride;
+        out = std::copy(row + rect.Left, row + rect.Right, out);
+    }
+}
+
+// The smallest rectangle around the pixels of rect that differ from kept (KeepPixels').
+TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
+                    const std::vector<raster::TPixel>& kept) {
+    TRect changed{rect.Right, rect.Bottom, rect.Left, rect.Top};
+    auto before = kept.begin();
+    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
+        const raster::TPixel* row = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Stride;
+        const auto end = before + rect.Width();
+        const auto first = std::mismatch(before, end, row + rect.Left);
+        if (first.first != end) {
+            // The last differing pixel, searched from the row's end.
+            std::int32_t last = rect.Right - 1;
+            auto back = end - 1;
+            while (*back == row[last]) {
+                --back;
+                --last;
+            }
+            const auto left = static_cast<std::int32_t>(first.second - row);
+            changed = {std::min(changed.Left, left), std::min(changed.Top, y),
+                       std::max(changed.Right, last + 1), y + 1};
+        }
+        before = end;
+    }
+    return changed.Empty() ? TRect{} : changed;
+}
+
+raster::TPixelBuffer ClippedTo(const raster::TPixelBuffer& target, const TRect& rect) {
+    return target.ClippedTo(raster::TClipRect{rect.Left, rect.Top, rect.Right, rect.Bottom});
+}
+
+} // namespace
+
+TPaintQueue& PaintQueue() {
+    static TPaintQueue queue;
+    return queue;
+}
+
+void TPaintQueue::Request(TPaintBox& box) {
+    FPending.push_back(&box);
+    if (IBackend* backend = Backend(); !FPosted && FBatchDepth == 0 && backend != nullptr) {
+        FPosted = true;
+        backend->PostToEventLoop(&ServeQueue);
+    }
+}
+
+void TPaintQueue::Forget(const TPaintBox& box) {
+    vcl::Forget(FPending, box);
+    vcl::Forget(FServing, box);
+}
+
+void TPaintQueue::ServeAll() {
+    FPosted = false;
+    // A paint that invalidates again queues for the next round rather than looping here.
+    FServing.swap(FPending);
+    FPending.clear();
+    ++FServingDepth;
+    for (std::size_t i = 0; i < FServing.size(); ++i) {
+        if (TPaintBox* box = FServing[i])
+            box->Present();
+    }
+    --FServingDepth;
+    FServing.clear();
+    FlushPutUps();
+}
+
+void TPaintQueue::EndBatch() {
+    if (--FBatchDepth == 0 && !FPending.empty())
+        ServeAll();
+}
+
+void ReportPaintError(const std::exception_ptr& error) {
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+std::exception_ptr TPresentation::Record(TPaintRecord& record) {
+    TCanvas& canvas = FBox.Canvas;
+    const TWinControl* parent = FBox.Parent();
+    // The surface starts as the parent's background.
+    canvas.BindRecord(record, std::max(FBox.Width(), 0), std::max(FBox.Height(), 0),
+                      ColorToPixel(parent != nullptr ? parent->Color() : FBox.Color()));
+    canvas.Font.Assign(FBox.Font());
+    canvas.Brush.SetColor(FBox.Color());
+    std::exception_ptr error;
+    // A copy, so that a handler which rebinds OnPaint does not destroy the running function.
+    if (const TNotifyEvent handler = FBox.OnPaint()) {
+        try {
+            handler(&FBox);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    canvas.Unbind();
+    return error;
+}
+
+raster::TPixelBuffer TPresentation::WindowPicture() const {
+    const TWinControl* parent = FBox.Parent();
+    if (parent == nullptr || parent->Handle() == nullptr || FBox.Width() <= 0 || FBox.Height() <= 0)
+        return {};
+    const raster::TPixelBuffer picture = parent->Handle()->ShownPixels(FBox.BoundsRect());
+    if (picture.Pixels == nullptr || picture.Width != FBox.Width() ||
+        picture.Height != FBox.Height() || picture.Stride < picture.Width)
+        return {};
+    return picture;
+}
+
+bool TPresentation::ShownMoved() const {
+    return FShownByWindow && WindowPicture().Pixels != FShownAt;
+}
+
+raster::TPixelBuffer TPresentation::Shown() const {
+    return FShownByWindow ? WindowPicture() : FOwn;
+}
+
+std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
+    if (!NeedsPaint() && asked.Empty())
+        return {};
+    PaintPending = false;
+    bool whole = !FCurrent || !FKeptValid || FKeptTrust != PaintTrustGeneration();
+    const std::exception_ptr error = Record(FNext);
+
+    raster::TPixelBuffer target = WindowPicture();
+    if (target.Pixels != nullptr) {
+        whole = whole || !FShownByWindow || FShownAt != target.Pixels;
+        FShownByWindow = true;
+        FShownAt = target.Pixels;
+        std::vector<raster::TPixel>().swap(FOwnPixels);
+        FOwn = {};
+    } else {
+        whole = whole || FShownByWindow;
+        FShownByWindow = false;
+        FShownAt = nullptr;
+        const int width = std::max(FBox.Width(), 0);
+        const int height = std::max(FBox.Height(), 0);
+        if (FOwn.Width != width || FOwn.Height != height) {
+            FOwnPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                              0);
+            FOwn = {FOwnPixels.empty() ? nullptr : FOwnPixels.data(), width, height, width};
+            whole = true;
+        }
+        target = FOwn;
+    }
+
+    std::vector<TRect> changed;
+    if (target.Pixels != nullptr) {
+        if (whole) {
+            changed.push_back(FBox.ClientRect());
+        } else {
+            changed = PaintDamage(FKept, FNext);
+            if (!asked.Empty()) {
+                changed.push_back(asked);
+                changed = MergedRects(std::move(changed));
+            }
+        }
+        if (whole) {
+            FNext.Replay(target);
+        } else {
+            // The damage bounds what may change; what did change within it is usually less
+            // (a new reading shares most of its glyphs with the old one), and only that goes
+            // up.
+            std::vector<TRect> damage = std::move(changed);
+            changed.clear();
+            for (const TRect& r : damage) {
+                KeepPixels(target, r, FBefore);
+                FNext.Replay(ClippedTo(target, r));
+                if (const TRect moved = ChangedWithin(target, r, FBefore); !moved.Empty())
+                    changed.push_back(moved);
+            }
+        }
+        if (ITextRenderer* renderer = TextRenderer())
+            renderer->Release(target);
+    }
+    FSurface = target;
+    std::swap(FKept, FNext);
+    FKeptValid = true;
+    FKeptTrust = PaintTrustGeneration();
+    FCurrent = true;
+    ReportPaintError(error);
+    return changed;
+}
+
+const raster::TPixelBuffer& TPresentation::Paint() {
+    const int width = std::max(FBox.Width(), 0);
+    const int height = std::max(FBox.Height(), 0);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // A paint inside another paint uses pixels of its own.
+    const TSurfaceTurn turn;
+    std::vector<raster::TPixel>& pixels = turn.Taken() ? gSurfacePixels : FNestedPixels;
+    if (pixels.size() < count)
+        pixels.resize(count);
+    FSurface = {count > 0 ? pixels.data() : nullptr, width, height, width};
+    const std::exception_ptr error = Record(FFresh);
+    FFresh.Replay(FSurface);
+    if (ITextRenderer* renderer = TextRenderer(); renderer != nullptr && FSurface.Pixels != nullptr)
+        renderer->Release(FSurface);
+    ReportPaintError(error);
+    return FSurface;
+}
+
+std::size_t TPresentation::Bytes() const {
+    return FKept.Bytes() + FNext.Bytes() + FOwnPixels.capacity() * sizeof(raster::TPixel);
+}
+
+} // namespace vcl
