@@ -253,7 +253,8 @@ void TPanel::Expose(IExposedArea& area) {
         TRect asked;
         if (!putUp[i] || presentation.ShownMoved()) {
             asked = area.ExposedPart(bounds).Translated(-bounds.Left, -bounds.Top);
-            if (presentation.ShownMoved())
+            // Pixels the window system lost are not what the kept paint says they are.
+            if (lost || presentation.ShownMoved())
                 presentation.Stale();
         }
         if (presentation.NeedsPaint() || !asked.Empty()) {
