@@ -6,6 +6,7 @@
 // one table (inside the buffer, crossing each of its edges, one pixel, empty, inverted,
 // beyond the buffer). The buffer starts with a pattern in which no two pixels are alike, so a
 // pixel written with the wrong colour, or a pixel written where it should not be, shows.
+#include "ClipCheck.h"
 #include "PaddedBuffer.h"
 #include "TestNames.h"
 #include "platform/raster/Raster.h"
@@ -15,12 +16,13 @@
 #include <climits>
 #include <cstddef>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
+
+using testing_support::PrintTo;
 
 using raster::TClipRect;
 using raster::TPixel;
@@ -53,10 +55,6 @@ class TPatterned : public testing_support::TPaddedBuffer {
         return true;
     }
 };
-
-bool Inside(const TClipRect& clip, int x, int y) {
-    return x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom;
-}
 
 // One shape of one primitive; DrawsOnBuffer says whether its unclipped draw sets any pixel of
 // the buffer, so that a table cannot quietly turn into one that draws nothing.
@@ -112,18 +110,10 @@ TEST_P(ClipTest, ClippedDrawIsTheUnclippedDrawInsideTheClipAndNothingOutside) {
     TPatterned clipped;
     shape.Draw(clipped.Buffer().ClippedTo(clip.Rect));
     EXPECT_EQ(clipped.DamagedGuard(), "");
-    std::ostringstream wrong;
-    int mismatches = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const TPixel expected = Inside(clip.Rect, x, y) ? whole.At(x, y) : Pattern(x, y);
-            if (clipped.At(x, y) != expected && ++mismatches <= 8)
-                wrong << " (" << x << ", " << y << ")";
-        }
-    }
-    EXPECT_EQ(mismatches, 0) << "pixels unlike the unclipped draw inside the clip, or written "
-                                "outside it, first at"
-                             << wrong.str();
+    EXPECT_EQ(testing_support::ClipMismatches(
+                  kWidth, kHeight, clip.Rect, [&](int x, int y) { return clipped.At(x, y); },
+                  [&](int x, int y) { return whole.At(x, y); }, Pattern),
+              "");
 }
 
 auto Clips() {

@@ -135,6 +135,26 @@ void TQtTextRenderer::BeginOn(const raster::TPixelBuffer& target) {
     }
     FPainter.begin(&it->Image);
     FPainting = target.Pixels;
+    FClip.reset(); // a painter begins unclipped
+}
+
+QRect TQtTextRenderer::ClipOf(const raster::TPixelBuffer& target) {
+    const int left = std::max(target.Clip.Left, 0);
+    const int top = std::max(target.Clip.Top, 0);
+    const int right = std::min(target.Clip.Right, target.Width);
+    const int bottom = std::min(target.Clip.Bottom, target.Height);
+    return left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+void TQtTextRenderer::ClipTo(const QRect& clip, const raster::TPixelBuffer& target) {
+    if (clip == QRect(0, 0, target.Width, target.Height)) {
+        if (FClip)
+            FPainter.setClipping(false);
+        FClip.reset();
+    } else if (FClip != clip) {
+        FPainter.setClipRect(clip);
+        FClip = clip;
+    }
 }
 
 void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
@@ -148,7 +168,13 @@ void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, s
     // away from the text engine.
     if (x >= target.Width || y >= target.Height || x + width <= 0 || y + height <= 0)
         return;
+    // Glyphs may overhang their cell, so only a clip that leaves nothing of the surface lets
+    // the text be skipped; any other goes to the painter, which cuts the glyphs exactly.
+    const QRect open = ClipOf(target);
+    if (open.isEmpty())
+        return;
     BeginOn(target);
+    ClipTo(open, target);
     const TFontEntry& entry = Entry(font);
     FPainter.setFont(entry.Font);
     FPainter.setPen(ToQColor(font.Color()));

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <QRect>
 #include <QStaticText>
 #include <QTextLayout>
 
@@ -105,7 +106,12 @@ class TQtTextRenderer final : public ITextRenderer {
     std::vector<TSurfaceImage> FSurfaces;
     QPainter FPainter;
     const raster::TPixel* FPainting = nullptr;
+    // The painter's clip, set only when it changes; none while the whole surface is open.
+    std::optional<QRect> FClip;
     void BeginOn(const raster::TPixelBuffer& target);
+    // The part of the target a draw may change: its clip within its bounds; empty if none.
+    static QRect ClipOf(const raster::TPixelBuffer& target);
+    void ClipTo(const QRect& clip, const raster::TPixelBuffer& target);
 };
 
 TColor SystemColor(int index);

@@ -1,0 +1,59 @@
+// Text drawn by the toolkit's engine into a clipped buffer: inside the clip the very pixels of
+// the unclipped draw, outside it nothing, also where glyphs overhang their cell.
+#include "ClippedText.h"
+#include "platform/Graphics.h"
+#include "platform/qt/QtServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using raster::TPixel;
+using raster::TPixelBuffer;
+using testing_support::TClippedText;
+
+class ClippedTextTest : public ::testing::TestWithParam<TClippedText::TCase> {};
+
+// Two renderers take the same steps, one drawing unclipped and one clipped, so both go
+// through the first-draw and the prepared-text paths; after each clipped draw the clipped one
+// draws unclipped on the same buffer while it still paints there, which must not keep the
+// clip.
+TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
+    const auto& [text, clip] = GetParam();
+    constexpr int kWidth = TClippedText::kWidth, kHeight = TClippedText::kHeight;
+    vcl::TFont font;
+    font.SetHeight(text.Height);
+    font.SetColor(0x1040C0);
+    const vcl::String string = text.Text;
+    vcl::qt::TQtTextRenderer reference;
+    vcl::qt::TQtTextRenderer clipped;
+    const std::vector<TPixel> background = TClippedText::Background();
+
+    for (int round = 0; round < 3; ++round) {
+        std::vector<TPixel> expected = background;
+        const TPixelBuffer expectedBuffer{expected.data(), kWidth, kHeight, kWidth};
+        reference.Extent(font, string);
+        reference.Draw(expectedBuffer, text.X, text.Y, font, string);
+        reference.Release(expectedBuffer);
+        ASSERT_NE(expected, background) << "the text must show for the comparison to mean much";
+
+        std::vector<TPixel> actual = background;
+        const TPixelBuffer buffer{actual.data(), kWidth, kHeight, kWidth};
+        clipped.Extent(font, string);
+        clipped.Draw(buffer.ClippedTo(clip.Rect), text.X, text.Y, font, string);
+        ASSERT_EQ(TClippedText::Mismatches(actual, expected, background, clip.Rect), "")
+            << "round " << round;
+
+        std::copy(background.begin(), background.end(), actual.begin());
+        clipped.Draw(buffer, text.X, text.Y, font, string);
+        clipped.Release(buffer);
+        ASSERT_EQ(actual, expected) << "round " << round << ": unclipped after clipped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ClippedTextTest, TClippedText::Cases(), TClippedText::Name);
+
+} // namespace
