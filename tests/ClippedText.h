@@ -5,6 +5,7 @@
 
 #include "ClipCheck.h"
 #include "TestNames.h"
+#include "platform/Graphics.h"
 #include "platform/raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,18 @@ struct TClippedText {
                     (static_cast<raster::TPixel>((x * 37 + y * 91) % 256) * 0x010101u) |
                     (y % 3 == 0 ? 0x00302000u : 0u);
         return pixels;
+    }
+
+    static vcl::TFont FontOf(const TText& text) {
+        vcl::TFont font;
+        font.SetHeight(text.Height);
+        font.SetColor(0x1040C0);
+        return font;
+    }
+
+    // A buffer over pixels of the cases' size.
+    static raster::TPixelBuffer BufferOf(std::vector<raster::TPixel>& pixels) {
+        return {pixels.data(), kWidth, kHeight, kWidth};
     }
 
     // The clipped draw's pixels in after, against the unclipped draw's and the background.

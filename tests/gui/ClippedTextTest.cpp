@@ -23,10 +23,7 @@ class ClippedTextTest : public ::testing::TestWithParam<TClippedText::TCase> {};
 // clip.
 TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
     const auto& [text, clip] = GetParam();
-    constexpr int kWidth = TClippedText::kWidth, kHeight = TClippedText::kHeight;
-    vcl::TFont font;
-    font.SetHeight(text.Height);
-    font.SetColor(0x1040C0);
+    const vcl::TFont font = TClippedText::FontOf(text);
     const vcl::String string = text.Text;
     vcl::qt::TQtTextRenderer reference;
     vcl::qt::TQtTextRenderer clipped;
@@ -34,14 +31,14 @@ TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
 
     for (int round = 0; round < 3; ++round) {
         std::vector<TPixel> expected = background;
-        const TPixelBuffer expectedBuffer{expected.data(), kWidth, kHeight, kWidth};
+        const TPixelBuffer expectedBuffer = TClippedText::BufferOf(expected);
         reference.Extent(font, string);
         reference.Draw(expectedBuffer, text.X, text.Y, font, string);
         reference.Release(expectedBuffer);
         ASSERT_NE(expected, background) << "the text must show for the comparison to mean much";
 
         std::vector<TPixel> actual = background;
-        const TPixelBuffer buffer{actual.data(), kWidth, kHeight, kWidth};
+        const TPixelBuffer buffer = TClippedText::BufferOf(actual);
         clipped.Extent(font, string);
         clipped.Draw(buffer.ClippedTo(clip.Rect), text.X, text.Y, font, string);
         ASSERT_EQ(TClippedText::Mismatches(actual, expected, background, clip.Rect), "")

@@ -108,6 +108,14 @@ void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + extent.Y, target.Height);
     if (left >= right || top >= bottom)
         return;
+    // GDI draws the whole visible cell as an unclipped draw would, so that every glyph lands
+    // where it always does; only the part inside the target's clip is copied back.
+    const std::int64_t keepLeft = std::max<std::int64_t>(left, target.Clip.Left);
+    const std::int64_t keepTop = std::max<std::int64_t>(top, target.Clip.Top);
+    const std::int64_t keepRight = std::min<std::int64_t>(right, target.Clip.Right);
+    const std::int64_t keepBottom = std::min<std::int64_t>(bottom, target.Clip.Bottom);
+    if (keepLeft >= keepRight || keepTop >= keepBottom)
+        return;
     const int width = static_cast<int>(right - left);
     const int height = static_cast<int>(bottom - top);
     Reserve(width, height);
@@ -128,11 +136,11 @@ void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
                 WideOf(text), static_cast<UINT>(text.size()), nullptr);
     GdiFlush();
     // GDI leaves the unused alpha byte as it likes; the buffer's pixels are opaque.
-    for (int row = 0; row < height; ++row) {
-        const raster::TPixel* from = FBits + static_cast<std::ptrdiff_t>(row) * FWidth;
-        raster::TPixel* to = target.Pixels + (top + row) * target.Stride + left;
-        for (int column = 0; column < width; ++column)
-            to[column] = from[column] | 0xFF000000u;
+    for (std::int64_t row = keepTop; row < keepBottom; ++row) {
+        const raster::TPixel* from = FBits + (row - top) * FWidth;
+        raster::TPixel* to = target.Pixels + row * target.Stride;
+        for (std::int64_t column = keepLeft; column < keepRight; ++column)
+            to[column] = from[column - left] | 0xFF000000u;
     }
 }
 

@@ -1,0 +1,44 @@
+// Text drawn through GDI into a clipped buffer: inside the clip the very pixels of the
+// unclipped draw, outside it nothing.
+#include "ClippedText.h"
+#include "platform/Platform.h"
+#include "platform/win32/Win32Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using raster::TPixel;
+using raster::TPixelBuffer;
+using testing_support::TClippedText;
+
+class Win32ClippedTextTest : public ::testing::TestWithParam<TClippedText::TCase> {
+  protected:
+    std::unique_ptr<vcl::TPlatform> Platform;
+    void SetUp() override { Platform = std::make_unique<vcl::TPlatform>("Velometra.exe"); }
+    void TearDown() override { Platform.reset(); }
+};
+
+TEST_P(Win32ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
+    const auto& [text, clip] = GetParam();
+    const vcl::TFont font = TClippedText::FontOf(text);
+    const vcl::String string = text.Text;
+    vcl::win32::TGdiTextRenderer renderer;
+    const std::vector<TPixel> background = TClippedText::Background();
+
+    std::vector<TPixel> expected = background;
+    renderer.Draw(TClippedText::BufferOf(expected), text.X, text.Y, font, string);
+    ASSERT_NE(expected, background) << "the text must show for the comparison to mean much";
+
+    std::vector<TPixel> actual = background;
+    const TPixelBuffer buffer = TClippedText::BufferOf(actual);
+    renderer.Draw(buffer.ClippedTo(clip.Rect), text.X, text.Y, font, string);
+    EXPECT_EQ(TClippedText::Mismatches(actual, expected, background, clip.Rect), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Win32ClippedTextTest, TClippedText::Cases(), TClippedText::Name);
+
+} // namespace
