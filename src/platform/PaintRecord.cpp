@@ -1,7 +1,9 @@
 #include "platform/PaintRecord.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <numeric>
 
 namespace vcl {
 
@@ -61,10 +63,8 @@ void AddDifference(const TRect& a, const TRect& b, std::vector<TRect>& out) {
                             {a.Left, common.Bottom, a.Right, a.Bottom},
                             {a.Left, common.Top, common.Left, common.Bottom},
                             {common.Right, common.Top, a.Right, common.Bottom}};
-    for (const TRect& piece : pieces) {
-        if (!piece.Empty())
-            out.push_back(piece);
-    }
+    std::copy_if(std::begin(pieces), std::end(pieces), std::back_inserter(out),
+                 [](const TRect& piece) { return !piece.Empty(); });
 }
 
 bool CoversSurface(const TPaintOp& op, std::int32_t width, std::int32_t height) {
@@ -134,8 +134,10 @@ void TPaintRecord::Start(std::int32_t width, std::int32_t height, raster::TPixel
 void TPaintRecord::AddPolygon(TPaintOp op, const std::vector<TPoint>& points) {
     op.First = static_cast<std::uint32_t>(FVertices.size());
     op.Count = static_cast<std::uint32_t>(points.size());
-    for (const TPoint& p : points)
-        FVertices.push_back(raster::TVertex{p.X, p.Y});
+    std::transform(points.begin(), points.end(), std::back_inserter(FVertices),
+                   [](const TPoint& p) {
+                       return raster::TVertex{p.X, p.Y};
+                   });
     FOps.push_back(op);
 }
 
@@ -217,12 +219,13 @@ void TPaintRecord::Replay(const raster::TPixelBuffer& target) const {
 }
 
 std::size_t TPaintRecord::Bytes() const {
-    std::size_t bytes = FOps.capacity() * sizeof(TPaintOp) +
-                        FVertices.capacity() * sizeof(raster::TVertex) +
-                        FTexts.capacity() * sizeof(TPaintText);
-    for (const TPaintText& text : FTexts)
-        bytes += (text.Text.capacity() + text.Font.Name().capacity()) * sizeof(char16_t);
-    return bytes;
+    const std::size_t lists = FOps.capacity() * sizeof(TPaintOp) +
+                              FVertices.capacity() * sizeof(raster::TVertex) +
+                              FTexts.capacity() * sizeof(TPaintText);
+    return std::accumulate(
+        FTexts.begin(), FTexts.end(), lists, [](std::size_t sum, const TPaintText& text) {
+            return sum + (text.Text.capacity() + text.Font.Name().capacity()) * sizeof(char16_t);
+        });
 }
 
 std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& next,
