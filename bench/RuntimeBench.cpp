@@ -336,70 +336,56 @@ void PrintBreakdown(const std::string& where, const TRuns& runs, bool wine) {
     }
 }
 
-void Measure(const TSystem& system, seconds span, int rounds) {
-    const bool wine = !system.WinePrefixes.empty();
-    std::vector<TRow> rows;
-    std::vector<std::pair<std::string, TRuns>> all;
-    for (const int dpi : system.Dpis) {
-        // A Wine prefix's first program takes seconds longer to show its window than any
-        // later one: one start of each beforehand keeps that out of the figures.
-        if (wine) {
-            FirstPaint(system, kOurs, dpi);
-            FirstPaint(system, kPeer, dpi);
-        }
-        TRuns runs;
-        for (int round = 1; round <= rounds; ++round) {
-            for (const TWho who : {kOurs, kPeer, kFloor}) {
-                std::fprintf(stderr, "%s %d DPI, round %d of %d: %s\n", system.Name.c_str(), dpi,
-                             round, rounds, kWhoNames[who]);
-                runs[who].push_back(Run(system, who, dpi, span));
-            }
-        }
-        const std::string where = system.Name + " " + std::to_string(dpi) + " DPI";
-        rows.push_back({where + " idle, % of a core",
-                        Medians(runs, [](const TRun& r) { return Total(r.Idle); }), kIdleTarget});
-        TRow animated{where + " animated, % of a core",
-                      Medians(runs, [](const TRun& r) { return Total(r.Animated); }),
-                      kAnimatedTarget};
-        animated.Median[kFloor] = NAN;
-        rows.push_back(animated);
-        for (const bool moving : {false, true}) {
-            TRow memory{
-                where + (moving ? " animated" : " idle") + ", RSS MiB",
-                Medians(runs, [&](const TRun& r) { return moving ? r.AnimatedMiB : r.IdleMiB; }),
-                kMemoryTarget};
-            memory.Median[kFloor] = NAN;
-            rows.push_back(memory);
-        }
-        all.emplace_back(where, std::move(runs));
+// Ours, the peer and the floor in turn, round after round, at one DPI.
+TRuns RunRounds(const TSystem& system, int dpi, seconds span, int rounds) {
+    // A Wine prefix's first program takes seconds longer to show its window than any later
+    // one: one start of each beforehand keeps that out of the figures.
+    if (!system.WinePrefixes.empty()) {
+        FirstPaint(system, kOurs, dpi);
+        FirstPaint(system, kPeer, dpi);
     }
-
-    if (!wine) {
-        const int dpi = 96;
-        std::array<std::vector<double>, kWhos> starts;
-        for (int i = 1; i <= kFirstPaintStarts; ++i) {
-            std::fprintf(stderr, "%s %d DPI, first paint %d of %d\n", system.Name.c_str(), dpi, i,
-                         kFirstPaintStarts);
-            for (const TWho who : {kOurs, kPeer})
-                starts[who].push_back(FirstPaint(system, who, dpi));
+    TRuns runs;
+    for (int round = 1; round <= rounds; ++round) {
+        for (const TWho who : {kOurs, kPeer, kFloor}) {
+            std::fprintf(stderr, "%s %d DPI, round %d of %d: %s\n", system.Name.c_str(), dpi, round,
+                         rounds, kWhoNames[who]);
+            runs[who].push_back(Run(system, who, dpi, span));
         }
-        rows.push_back({system.Name + " 96 DPI first paint, ms",
-                        {Median(starts[kOurs]), Median(starts[kPeer]), NAN},
-                        kFirstPaintTarget});
     }
+    return runs;
+}
 
-    std::printf("\nRunning cost %s, measured from outside: %s; medians of %d rounds of %lld s, "
-                "ours, peer and floor in turn, each in its own Xvfb%s\n",
-                wine ? "under Wine" : "on Linux",
-                wine ? "the .exe, its prefix's Wine server and the X server"
-                     : "the program and its X server",
-                rounds, static_cast<long long>(span.count()),
-                wine ? "" : "; first paint: median of 8 starts each, in turn");
-    PrintTable(rows);
-    std::printf("\n  Where the CPU goes, median %% of a core (%s), and each round's total:\n",
-                wine ? "the .exe / Wine server / X server" : "the program / X server");
-    for (const auto& [where, runs] : all)
-        PrintBreakdown(where, runs, wine);
+void AddRows(std::vector<TRow>& rows, const std::string& where, const TRuns& runs) {
+    rows.push_back({where + " idle, % of a core",
+                    Medians(runs, [](const TRun& r) { return Total(r.Idle); }), kIdleTarget});
+    TRow animated{where + " animated, % of a core",
+                  Medians(runs, [](const TRun& r) { return Total(r.Animated); }), kAnimatedTarget};
+    animated.Median[kFloor] = NAN;
+    rows.push_back(animated);
+    for (const bool moving : {false, true}) {
+        TRow memory{
+            where + (moving ? " animated" : " idle") + ", RSS MiB",
+            Medians(runs, [&](const TRun& r) { return moving ? r.AnimatedMiB : r.IdleMiB; }),
+            kMemoryTarget};
+        memory.Median[kFloor] = NAN;
+        rows.push_back(memory);
+    }
+}
+
+// Ours and the peer started in turn, each start's first paint in ms.
+std::array<std::vector<double>, kWhos> FirstPaints(const TSystem& system, int dpi) {
+    std::array<std::vector<double>, kWhos> starts;
+    for (int i = 1; i <= kFirstPaintStarts; ++i) {
+        std::fprintf(stderr, "%s %d DPI, first paint %d of %d\n", system.Name.c_str(), dpi, i,
+                     kFirstPaintStarts);
+        for (const TWho who : {kOurs, kPeer})
+            starts[who].push_back(FirstPaint(system, who, dpi));
+    }
+    return starts;
+}
+
+// How far the pictures at start are from the peer's; those that differ are saved.
+void PrintPictures(const TSystem& system, const std::vector<std::pair<std::string, TRuns>>& all) {
     std::printf("\n  Pictures at start, the instruments' pixels that differ from the peer's "
                 "(first round):\n");
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -413,7 +399,6 @@ void Measure(const TSystem& system, seconds span, int rounds) {
             const TPicture& peer = runs[kPeer].front().Settled;
             const int differing = DifferingPixels(picture, peer, dpi);
             std::printf(" %s %d", kWhoNames[who], differing);
-            // Both pictures, to see where they part.
             if (differing != 0) {
                 const std::string name = "runtime_" + system.Name + std::to_string(dpi);
                 picture.Save(ArtifactPath(name + "_" + kWhoNames[who]));
@@ -424,6 +409,47 @@ void Measure(const TSystem& system, seconds span, int rounds) {
     }
     std::printf("  (pictures that differ are saved in %s)\n",
                 std::filesystem::path(ArtifactPath("runtime")).parent_path().c_str());
+}
+
+void Measure(const TSystem& system, seconds span, int rounds) {
+    const bool wine = !system.WinePrefixes.empty();
+    std::vector<TRow> rows;
+    std::vector<std::pair<std::string, TRuns>> all;
+    for (const int dpi : system.Dpis) {
+        const std::string where = system.Name + " " + std::to_string(dpi) + " DPI";
+        all.emplace_back(where, RunRounds(system, dpi, span, rounds));
+        AddRows(rows, where, all.back().second);
+    }
+    std::array<std::vector<double>, kWhos> starts;
+    if (!wine) {
+        starts = FirstPaints(system, 96);
+        rows.push_back({system.Name + " 96 DPI first paint, ms",
+                        {Median(starts[kOurs]), Median(starts[kPeer]), NAN},
+                        kFirstPaintTarget});
+    }
+
+    std::printf("\nRunning cost %s, measured from outside: %s; medians of %d round(s) of %lld "
+                "s, ours, peer and floor in turn, each in its own Xvfb%s\n",
+                wine ? "under Wine" : "on Linux",
+                wine ? "the .exe, its prefix's Wine server and the X server"
+                     : "the program and its X server",
+                rounds, static_cast<long long>(span.count()),
+                wine ? "" : "; first paint: median of 8 starts each, in turn");
+    PrintTable(rows);
+    std::printf("\n  Where the CPU goes, median %% of a core (%s), and each round's total:\n",
+                wine ? "the .exe / Wine server / X server" : "the program / X server");
+    for (const auto& [where, runs] : all)
+        PrintBreakdown(where, runs, wine);
+    if (!wine) {
+        std::printf("\n  First paint at 96 DPI, each start in ms:\n");
+        for (const TWho who : {kOurs, kPeer}) {
+            std::printf("  %-5s", kWhoNames[who]);
+            for (const double ms : starts[who])
+                std::printf(" %.0f", ms);
+            std::printf("\n");
+        }
+    }
+    PrintPictures(system, all);
 }
 
 seconds Span(const std::vector<std::string>& args, std::size_t at) {

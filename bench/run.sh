@@ -10,6 +10,8 @@ windows=${2:-build-windows}
 seconds=${VELOMETRA_BENCH_SECONDS:-20}
 rounds=${VELOMETRA_BENCH_ROUNDS:-2}
 here=$(cd "$(dirname "$0")" && pwd)
+# Pictures the checks and the running-cost bench save to be looked at go into the build.
+export VELOMETRA_ARTIFACTS=${VELOMETRA_ARTIFACTS:-$build/bench-artifacts}
 out=$(mktemp)
 QT_QPA_PLATFORM=offscreen "$build/bench/velometra_paint_bench" --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=csv
