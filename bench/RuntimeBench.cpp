@@ -294,6 +294,16 @@ int DifferingPixels(const TPicture& a, const TPicture& b, int dpi) {
 // Every program's runs at one DPI, round by round.
 using TRuns = std::array<std::vector<TRun>, kWhos>;
 
+// One DPI's measurements.
+struct TCase {
+    std::string Where; // "Linux 96 DPI"
+    int Dpi;
+    TRuns Runs;
+    // Under Wine, before each round: the prefix's Wine server with no program of ours running,
+    // serving only Wine's own services; a share every figure of the case contains.
+    std::vector<double> WineServerAtRest;
+};
+
 template <class Get> std::array<double, kWhos> Medians(const TRuns& runs, Get get) {
     std::array<double, kWhos> medians{NAN, NAN, NAN};
     for (int who = 0; who < kWhos; ++who) {
@@ -337,22 +347,28 @@ void PrintBreakdown(const std::string& where, const TRuns& runs, bool wine) {
 }
 
 // Ours, the peer and the floor in turn, round after round, at one DPI.
-TRuns RunRounds(const TSystem& system, int dpi, seconds span, int rounds) {
+TCase RunRounds(const TSystem& system, int dpi, seconds span, int rounds) {
+    TCase c{system.Name + " " + std::to_string(dpi) + " DPI", dpi, {}, {}};
+    const bool wine = !system.WinePrefixes.empty();
     // A Wine prefix's first program takes seconds longer to show its window than any later
     // one: one start of each beforehand keeps that out of the figures.
-    if (!system.WinePrefixes.empty()) {
+    if (wine) {
         FirstPaint(system, kOurs, dpi);
         FirstPaint(system, kPeer, dpi);
     }
-    TRuns runs;
+    const std::string prefix = system.WinePrefixes + "/" + std::to_string(dpi);
     for (int round = 1; round <= rounds; ++round) {
+        if (wine) {
+            const TCpu rest = MeasureCpu({-1, WineServerPid(prefix), -1}, span);
+            c.WineServerAtRest.push_back(rest[kWineServer]);
+        }
         for (const TWho who : {kOurs, kPeer, kFloor}) {
-            std::fprintf(stderr, "%s %d DPI, round %d of %d: %s\n", system.Name.c_str(), dpi, round,
-                         rounds, kWhoNames[who]);
-            runs[who].push_back(Run(system, who, dpi, span));
+            std::fprintf(stderr, "%s, round %d of %d: %s\n", c.Where.c_str(), round, rounds,
+                         kWhoNames[who]);
+            c.Runs[who].push_back(Run(system, who, dpi, span));
         }
     }
-    return runs;
+    return c;
 }
 
 void AddRows(std::vector<TRow>& rows, const std::string& where, const TRuns& runs) {
@@ -385,22 +401,21 @@ std::array<std::vector<double>, kWhos> FirstPaints(const TSystem& system, int dp
 }
 
 // How far the pictures at start are from the peer's; those that differ are saved.
-void PrintPictures(const TSystem& system, const std::vector<std::pair<std::string, TRuns>>& all) {
+void PrintPictures(const TSystem& system, const std::vector<TCase>& cases) {
     std::printf("\n  Pictures at start, the instruments' pixels that differ from the peer's "
                 "(first round):\n");
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const auto& [where, runs] = all[i];
-        const int dpi = system.Dpis[i];
-        std::printf("  %-28s", where.c_str());
+    for (const TCase& c : cases) {
+        const TRuns& runs = c.Runs;
+        std::printf("  %-28s", c.Where.c_str());
         for (const TWho who : {kOurs, kFloor}) {
             if (runs[who].empty() || runs[kPeer].empty())
                 continue;
             const TPicture& picture = runs[who].front().Settled;
             const TPicture& peer = runs[kPeer].front().Settled;
-            const int differing = DifferingPixels(picture, peer, dpi);
+            const int differing = DifferingPixels(picture, peer, c.Dpi);
             std::printf(" %s %d", kWhoNames[who], differing);
             if (differing != 0) {
-                const std::string name = "runtime_" + system.Name + std::to_string(dpi);
+                const std::string name = "runtime_" + system.Name + std::to_string(c.Dpi);
                 picture.Save(ArtifactPath(name + "_" + kWhoNames[who]));
                 peer.Save(ArtifactPath(name + "_peer"));
             }
@@ -414,11 +429,10 @@ void PrintPictures(const TSystem& system, const std::vector<std::pair<std::strin
 void Measure(const TSystem& system, seconds span, int rounds) {
     const bool wine = !system.WinePrefixes.empty();
     std::vector<TRow> rows;
-    std::vector<std::pair<std::string, TRuns>> all;
+    std::vector<TCase> cases;
     for (const int dpi : system.Dpis) {
-        const std::string where = system.Name + " " + std::to_string(dpi) + " DPI";
-        all.emplace_back(where, RunRounds(system, dpi, span, rounds));
-        AddRows(rows, where, all.back().second);
+        cases.push_back(RunRounds(system, dpi, span, rounds));
+        AddRows(rows, cases.back().Where, cases.back().Runs);
     }
     std::array<std::vector<double>, kWhos> starts;
     if (!wine) {
@@ -438,8 +452,18 @@ void Measure(const TSystem& system, seconds span, int rounds) {
     PrintTable(rows);
     std::printf("\n  Where the CPU goes, median %% of a core (%s), and each round's total:\n",
                 wine ? "the .exe / Wine server / X server" : "the program / X server");
-    for (const auto& [where, runs] : all)
-        PrintBreakdown(where, runs, wine);
+    for (const TCase& c : cases) {
+        PrintBreakdown(c.Where, c.Runs, wine);
+        if (wine) {
+            std::string rest;
+            for (const double cpu : c.WineServerAtRest) {
+                rest += ' ';
+                rest += Figure(cpu, "%.2f");
+            }
+            std::printf("  %-28s the Wine server at rest (Wine's services only), each round:%s\n",
+                        c.Where.c_str(), rest.c_str());
+        }
+    }
     if (!wine) {
         std::printf("\n  First paint at 96 DPI, each start in ms:\n");
         for (const TWho who : {kOurs, kPeer}) {
@@ -449,7 +473,7 @@ void Measure(const TSystem& system, seconds span, int rounds) {
             std::printf("\n");
         }
     }
-    PrintPictures(system, all);
+    PrintPictures(system, cases);
 }
 
 seconds Span(const std::vector<std::string>& args, std::size_t at) {
