@@ -3,13 +3,21 @@
 // WM_PAINT draws the two pictures with GDI straight into the window's DC, without a back
 // buffer. The pictures are the program's: the same offsets scaled to the window's DPI with
 // MulDiv, the same rounding, the same fonts (the bundled Noto Sans where "Segoe UI" is
-// missing) and the same system colours.
+// missing) and the same system colours. Its buttons are the program's: version 6 of the
+// common controls (the manifest in PeerGdi.rc), themed, in the same font.
+// With VELOMETRA_PEER_FLOOR set to a non-zero number it is the floor of those measurements:
+// its ticks still advance the dial and the tank but invalidate nothing, so it costs what its
+// timers cost. It still paints whatever the window system asks for, the first picture
+// included: a window that showed nothing would be no window to compare with.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <map>
 #include <string>
 
@@ -41,6 +49,7 @@ struct TState {
     int Level = 0;
     int Valve = 0; // +1 filling, -1 draining
     bool Filling = true;
+    bool PaintTicks = true; // false: the floor
 } g;
 
 // Keeps a device context's clip, origin and selections for one scope.
@@ -294,7 +303,8 @@ void Tick(UINT_PTR id) {
         g.Value += 2 * g.Direction;
         if (g.Value >= 100 || g.Value <= 0)
             g.Direction = -g.Direction;
-        InvalidateRect(g.Window, &g.Dial, FALSE);
+        if (g.PaintTicks)
+            InvalidateRect(g.Window, &g.Dial, FALSE);
     } else if (id == kFillTimer) {
         if (g.Valve > 0 && g.Level < kCapacity) {
             ++g.Level;
@@ -306,8 +316,15 @@ void Tick(UINT_PTR id) {
                 g.Filling = false;
             }
         }
-        InvalidateRect(g.Window, &g.Tank, FALSE);
+        if (g.PaintTicks)
+            InvalidateRect(g.Window, &g.Tank, FALSE);
     }
+}
+
+bool FloorSwitchOn() {
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VELOMETRA_PEER_FLOOR", value, 16);
+    return length > 0 && length < 16 && std::wcstol(value, nullptr, 10) != 0;
 }
 
 LRESULT CALLBACK WindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -343,6 +360,10 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    g.PaintTicks = !FloorSwitchOn();
+    // The buttons come from the common controls the manifest names, as the program's do.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     ChooseFace();
     HDC screen = GetDC(nullptr);
     g.Dpi = std::max(GetDeviceCaps(screen, LOGPIXELSY), 96);

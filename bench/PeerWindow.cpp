@@ -1,6 +1,10 @@
 // The peer for the running-cost measurements: the same window written the plain Qt way:
 // widgets, two QTimers and QPainter straight onto the panels, with the same layout scaled
 // by the same rule.
+// With VELOMETRA_PEER_FLOOR set to a non-zero number it is the floor of those measurements:
+// its ticks still advance the dial and the tank but ask for no repaint, so it costs what its
+// timers cost. It still paints whatever the window system asks for, the first picture
+// included: a window that showed nothing would be no window to compare with.
 #include "Peer.h"
 
 #include <QApplication>
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     const int dpi =
         static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInch()));
     const int d = dpi < 96 ? 96 : dpi;
+    const bool paintTicks = qEnvironmentVariableIntValue("VELOMETRA_PEER_FLOOR") == 0;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("DIDATTICA PER LE SCUOLE a richiesta i sorgenti (peer)"));
@@ -92,7 +97,8 @@ int main(int argc, char** argv) {
         gauge.Value += 2 * direction;
         if (gauge.Value >= gauge.Max || gauge.Value <= gauge.Min)
             direction = -direction;
-        dial->update();
+        if (paintTicks)
+            dial->update();
     });
     QTimer fill;
     fill.setInterval(50);
@@ -101,7 +107,8 @@ int main(int argc, char** argv) {
             ++level;
         else if (valve < 0 && level > 0)
             --level;
-        tank->update();
+        if (paintTicks)
+            tank->update();
     });
     fill.start();
 

@@ -253,7 +253,8 @@ std::vector<Window> TopLevelWindows(Display* display) {
 } // namespace
 
 std::optional<TWindow> TWindow::Find(const TXServer& server, const std::string& prefix,
-                                     std::chrono::milliseconds limit) {
+                                     std::chrono::milliseconds limit,
+                                     std::chrono::milliseconds poll) {
     Display* display = server.Connection();
     const auto deadline = Clock::now() + limit;
     do {
@@ -265,7 +266,7 @@ std::optional<TWindow> TWindow::Find(const TXServer& server, const std::string& 
                 return window;
             }
         }
-        Sleep(50);
+        std::this_thread::sleep_for(poll);
     } while (Clock::now() < deadline);
     return std::nullopt;
 }

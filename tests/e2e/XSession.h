@@ -71,6 +71,7 @@ class TXServer {
     TXServer& operator=(const TXServer&) = delete;
     const std::string& Name() const { return FName; }
     Display* Connection() const { return FDisplay; }
+    pid_t Pid() const { return FPid; } // the Xvfb process
 
   private:
     pid_t FPid = -1;
@@ -111,9 +112,11 @@ class TProgram {
 // The program's main window as the X server sees it.
 class TWindow {
   public:
-    // Waits until a mapped top-level window whose title starts with prefix appears.
-    static std::optional<TWindow> Find(const TXServer& server, const std::string& prefix,
-                                       std::chrono::milliseconds limit);
+    // Waits until a mapped top-level window whose title starts with prefix appears, looking
+    // every poll.
+    static std::optional<TWindow>
+    Find(const TXServer& server, const std::string& prefix, std::chrono::milliseconds limit,
+         std::chrono::milliseconds poll = std::chrono::milliseconds(50));
     unsigned long Id() const { return FId; }
     // Client size and position on the root window.
     int Width() const;
