@@ -1,5 +1,6 @@
 // Recorded paints and their damage: rasterising only the damage of a new paint onto the
 // picture of the old one must give exactly the picture of the new paint drawn in full.
+#include "BlendingRenderer.h"
 #include "PaddedBuffer.h"
 #include "TestNames.h"
 #include "platform/PaintRecord.h"
@@ -29,54 +30,8 @@ using vcl::TRect;
 
 constexpr TPixel kFace = 0xFFF0F0F0;
 
-// Glyphs in miniature: each character a 3 x 5 block blending the font colour into what lies
-// below, the first one reaching Overhang pixels left of the cell and below it, as a slanted
-// or swashed glyph overhangs its cell. It says so through InkBounds.
-class TOverhangingRenderer final : public vcl::ITextRenderer {
-  public:
-    explicit TOverhangingRenderer(int overhang) : FOverhang(overhang) {}
-
-    TPoint Extent(const TFont& font, const String& text) override {
-        return {static_cast<std::int32_t>(text.size()) * 4, -font.Height()};
-    }
-    TRect InkBounds(const TFont& /*font*/, const String& /*text*/, TPoint extent) override {
-        return {-FOverhang, 0, std::max<std::int32_t>(extent.X, 1),
-                std::max(extent.Y, 5) + FOverhang};
-    }
-    void Draw(const TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
-              const String& text) override {
-        const auto ink = vcl::ColorToPixel(font.Color()) & 0xFFFFFFu;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const int reach = i == 0 ? FOverhang : 0;
-            const std::int64_t left =
-                static_cast<std::int64_t>(x) + static_cast<int>(i) * 4 - reach;
-            for (int row = 0; row < 5 + reach; ++row) {
-                for (int column = 0; column < 3 + reach; ++column) {
-                    const std::int64_t px = left + column;
-                    const std::int64_t py = static_cast<std::int64_t>(y) + row;
-                    if (px < std::max(0, target.Clip.Left) || py < std::max(0, target.Clip.Top) ||
-                        px >= std::min(target.Width, target.Clip.Right) ||
-                        py >= std::min(target.Height, target.Clip.Bottom))
-                        continue;
-                    const unsigned weight = (text[i] * 7u + row * 3u + column) % 5u;
-                    TPixel& p = target.Pixels[py * target.Stride + px];
-                    p = Blend(p, ink, weight);
-                }
-            }
-        }
-    }
-
-  private:
-    int FOverhang;
-    static TPixel Blend(TPixel below, std::uint32_t ink, unsigned weight) {
-        TPixel out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const unsigned b = (below >> shift) & 0xFF, i = (ink >> shift) & 0xFF;
-            out |= ((b * (4 - weight) + i * weight) / 4) << shift;
-        }
-        return out;
-    }
-};
+// Glyphs that overhang their cell by as much as a paint kind asks, and say so.
+using TOverhangingRenderer = testing_support::TBlendingRenderer;
 
 // Installs a renderer for one test.
 class TRendererScope {

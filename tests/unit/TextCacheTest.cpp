@@ -1,6 +1,7 @@
 // Kept text pictures: a text copied from the cache must be the very pixels the text engine
 // would have drawn, wherever it lands and whatever lies around it.
 #include "platform/TextCache.h"
+#include "BlendingRenderer.h"
 #include "PaddedBuffer.h"
 #include "TestNames.h"
 
@@ -25,50 +26,7 @@ using vcl::TPoint;
 constexpr TPixel kFace = 0xFFF0F0F0;
 constexpr TPixel kStripe = 0xFF102030;
 
-// A text engine in miniature: every character is a 3 x 5 block whose pixels blend the font
-// colour into whatever lies below, with a different weight per pixel, and the first one
-// reaches one pixel left of the cell and one below it, as real glyphs overhang theirs.
-class TBlendingRenderer final : public vcl::ITextRenderer {
-  public:
-    int TargetDraws = 0;  // draws onto the surface under test
-    int ScratchDraws = 0; // draws anywhere else
-    const TPixel* Surface = nullptr;
-
-    TPoint Extent(const TFont& font, const String& text) override {
-        return {static_cast<std::int32_t>(text.size()) * 4, -font.Height()};
-    }
-
-    void Draw(const TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
-              const String& text) override {
-        ++(target.Pixels == Surface ? TargetDraws : ScratchDraws);
-        const auto ink = vcl::ColorToPixel(font.Color()) & 0xFFFFFFu;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const int left = x + static_cast<int>(i) * 4 - (i == 0 ? 1 : 0);
-            for (int row = 0; row < 6; ++row) {
-                for (int column = 0; column < 4; ++column) {
-                    const int px = left + column, py = y + row;
-                    if (px < 0 || py < 0 || px >= target.Width || py >= target.Height ||
-                        px < target.Clip.Left || py < target.Clip.Top || px >= target.Clip.Right ||
-                        py >= target.Clip.Bottom)
-                        continue;
-                    const unsigned weight = (text[i] * 7u + row * 3u + column) % 5u; // 0..4
-                    TPixel& p = target.Pixels[py * target.Stride + px];
-                    p = Blend(p, ink, weight);
-                }
-            }
-        }
-    }
-
-  private:
-    static TPixel Blend(TPixel below, std::uint32_t ink, unsigned weight) {
-        TPixel out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const unsigned b = (below >> shift) & 0xFF, i = (ink >> shift) & 0xFF;
-            out |= ((b * (4 - weight) + i * weight) / 4) << shift;
-        }
-        return out;
-    }
-};
+using testing_support::TBlendingRenderer;
 
 // A surface with padded rows; the padding and the rows around it must never be written.
 struct TSurface : testing_support::TPaddedBuffer {
