@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -139,20 +140,20 @@ class TRandomPaints {
             const int step = Pick(-3, 3);
             switch (Pick(0, 3)) {
             case 0:
-                c.A += step;
+                c.A = Nudged(c.A, step);
                 break;
             case 1:
-                c.B += step;
+                c.B = Nudged(c.B, step);
                 break;
             case 2:
-                c.C += step;
+                c.C = Nudged(c.C, step);
                 break;
             default:
                 c = Call(width, height);
                 break;
             }
             for (TPoint& p : c.Points)
-                p.X += step;
+                p.X = Nudged(p.X, step);
             if (c.Kind == TCall::Text && Pick(0, 1) == 0)
                 c.Words += static_cast<char16_t>(u'a' + Pick(0, 25));
         } else if (what <= 7) {
@@ -172,6 +173,12 @@ class TRandomPaints {
   private:
     const TPaintKind& FKind;
     std::mt19937 FRandom;
+
+    // Far-off coordinates stay within the range rather than wrap.
+    static std::int32_t Nudged(std::int32_t value, int step) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(value) + step, INT_MIN, INT_MAX));
+    }
 
     std::int32_t Coordinate(int size) {
         if (FKind.FarOff && Pick(0, 9) == 0)
