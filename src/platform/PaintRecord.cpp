@@ -265,12 +265,4 @@ std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& nex
     return damage;
 }
 
-std::vector<TRect> MergedRects(std::vector<TRect> rects, std::size_t maxRects) {
-    rects.erase(
-        std::remove_if(rects.begin(), rects.end(), [](const TRect& r) { return r.Empty(); }),
-        rects.end());
-    Merge(rects, maxRects);
-    return rects;
-}
-
 } // namespace vcl

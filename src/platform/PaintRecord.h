@@ -114,8 +114,6 @@ void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPai
 // merges are made until at most maxRects remain.
 std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& next,
                                std::size_t maxRects = 6);
-// rects merged as PaintDamage merges its own.
-std::vector<TRect> MergedRects(std::vector<TRect> rects, std::size_t maxRects = 6);
 
 // Changes whenever pixels painted before may differ from what a paint now sets for the same
 // operations (the system's colours changed, another text renderer): kept paints from an

@@ -81,6 +81,11 @@ TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
     return changed.Empty() ? TRect{} : changed;
 }
 
+bool Contains(const TRect& outer, const TRect& inner) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
 raster::TPixelBuffer ClippedTo(const raster::TPixelBuffer& target, const TRect& rect) {
     return target.ClippedTo(raster::TClipRect{rect.Left, rect.Top, rect.Right, rect.Bottom});
 }
@@ -207,23 +212,20 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
     std::vector<TRect> changed;
     if (target.Pixels != nullptr) {
         if (whole) {
+            FNext.Replay(target);
             changed.push_back(FBox.ClientRect());
         } else {
-            changed = PaintDamage(FKept, FNext);
+            // What the system asks for goes up whole, as it is drawn.
             if (!asked.Empty()) {
+                FNext.Replay(ClippedTo(target, asked));
                 changed.push_back(asked);
-                changed = MergedRects(std::move(changed));
             }
-        }
-        if (whole) {
-            FNext.Replay(target);
-        } else {
             // The damage bounds what may change; what did change within it is usually less
             // (a new reading shares most of its glyphs with the old one), and only that goes
             // up.
-            std::vector<TRect> damage = std::move(changed);
-            changed.clear();
-            for (const TRect& r : damage) {
+            for (const TRect& r : PaintDamage(FKept, FNext)) {
+                if (Contains(asked, r))
+                    continue;
                 KeepPixels(target, r, FBefore);
                 FNext.Replay(ClippedTo(target, r));
                 if (const TRect moved = ChangedWithin(target, r, FBefore); !moved.Empty())
