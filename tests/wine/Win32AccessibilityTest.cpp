@@ -105,7 +105,7 @@ TEST_F(Win32AccessibilityTest, EachInstrumentReadsItsRoleNameValueAndState) {
     const TRead tank = Read(*Form1->Panel2);
     EXPECT_EQ(tank.Children, 1);
     EXPECT_EQ(tank.Role, ROLE_SYSTEM_PROGRESSBAR);
-    EXPECT_EQ(tank.Name, L"Livello del serbatoio: 0 L");
+    EXPECT_EQ(tank.Name, L"Livello del serbatoio");
     EXPECT_EQ(tank.Value, L"0 L");
     EXPECT_EQ(tank.Description, L"fermo");
 }
@@ -120,7 +120,8 @@ TEST_F(Win32AccessibilityTest, ReadsFollowTheFieldsAsTheButtonsChangeThem) {
     const TRead tank = Read(*Form1->Panel2);
     EXPECT_EQ(tank.Description, L"in riempimento");
     EXPECT_NE(tank.Value, L"0 L");
-    EXPECT_EQ(tank.Name, L"Livello del serbatoio: " + tank.Value);
+    // The name stays while the value carries the level.
+    EXPECT_EQ(tank.Name, L"Livello del serbatoio");
 }
 
 TEST_F(Win32AccessibilityTest, AnObjectKeptAfterItsWindowIsGoneAnswersWithAnError) {

@@ -235,6 +235,21 @@ void ActivateFocus(TForm& form, TFormHandle& handle) {
         SetFocus(target);
 }
 
+// The user or the system sized the window: the form's client follows, so that a DPI change
+// scales the size the window has rather than the layout's. The window already has that size:
+// it is not sized again from it.
+void FollowClientSize(TForm& form, HWND wnd) {
+    RECT client{};
+    GetClientRect(wnd, &client);
+    if (client.right == form.ClientWidth() && client.bottom == form.ClientHeight())
+        return;
+    TFormHandle* handle = FormHandleOf(wnd);
+    const bool held = handle != nullptr && std::exchange(handle->HoldSize, true);
+    form.SetClientSize(client.right, client.bottom);
+    if (handle != nullptr)
+        handle->HoldSize = held;
+}
+
 // The system's rectangle for a DPI change is the one resize: the layout's own size changes
 // are held back meanwhile.
 void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
@@ -261,6 +276,8 @@ void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
     }
     SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A maximised window's rectangle is the one it has: no resize told the form its client.
+    FollowClientSize(form, wnd);
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -347,7 +364,15 @@ LRESULT FormMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DPICHANGED:
         RescaleForDpi(*form, wnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        SetWindowIcons(wnd, HIWORD(wParam));
         return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED)
+            FollowClientSize(*form, wnd);
+        break;
+    case WM_DESTROY:
+        DropWindowIcons(wnd);
+        break;
     case WM_CLOSE:
         // The window goes when the application object ends, after the message loop. Not
         // hidden first: Wine would wait for a window manager to confirm the unmapping.
@@ -364,11 +389,6 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
                   [&] { return FormMessage(wnd, message, wParam, lParam); });
 }
 
-HICON ProgramIcon(int size) {
-    return static_cast<HICON>(
-        LoadImageW(Instance(), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
-
 } // namespace
 
 void RegisterWindowClasses() {
@@ -377,8 +397,10 @@ void RegisterWindowClasses() {
     form.lpfnWndProc = FormProc;
     form.hInstance = Instance();
     form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-    form.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
-    form.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
+    // For windows on the primary monitor; each form gets its own for its monitor's DPI.
+    const TProgramIcons icons = ProgramIconsForDpi(DpiForPrimaryMonitor());
+    form.hIcon = icons.Big;
+    form.hIconSm = icons.Small;
     form.lpszClassName = kFormClass;
     RegisterClassExW(&form);
 
@@ -396,7 +418,14 @@ void RegisterWindowClasses() {
 }
 
 void UnregisterWindowClasses() {
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    const bool registered = GetClassInfoExW(Instance(), kFormClass, &form) != 0;
     UnregisterClassW(kFormClass, Instance());
+    if (registered) {
+        DestroyIcon(form.hIcon);
+        DestroyIcon(form.hIconSm);
+    }
     UnregisterClassW(kPanelClass, Instance());
 }
 
@@ -615,7 +644,8 @@ void TWindowHandle::AccessibleChanged(const TPaintBox& /*box*/, std::size_t inde
 }
 
 void TFormHandle::SetBounds(const TRect& bounds) {
-    if (HoldSize)
+    // A maximised window keeps the size the system gave it.
+    if (HoldSize || IsZoomed(Wnd))
         return;
     const RECT frame = WindowRectForClient(
         bounds.Width(), bounds.Height(), static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_STYLE)),
@@ -628,6 +658,7 @@ void TFormHandle::SetBounds(const TRect& bounds) {
 void TFormHandle::FollowMonitor() {
     if (auto* form = dynamic_cast<TForm*>(ControlOf(Wnd)))
         form->ScaleForPPI(static_cast<std::int32_t>(DpiForWindow(Wnd)));
+    SetWindowIcons(Wnd, DpiForWindow(Wnd));
 }
 
 namespace {
