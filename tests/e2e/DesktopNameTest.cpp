@@ -4,10 +4,11 @@
 // program's own name for itself stay "Velometra".
 #include "XSession.h"
 
+#include <gtest/gtest.h>
+
+// After GoogleTest: Xlib defines Bool and None as macros.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>

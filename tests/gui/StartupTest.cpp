@@ -236,7 +236,7 @@ TEST(ProgramPathTest, IsTheExecutablesOwnPathWhateverArgv0Says) {
         const std::string path = ProgramPath(argv0);
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path.front(), '/') << path;
-        EXPECT_EQ(TitleFromExeName(path), u"Velometra_gui_tests") << path;
+        EXPECT_EQ(TitleFromExeName(path), u"velometra_gui_tests") << path;
     }
 }
 

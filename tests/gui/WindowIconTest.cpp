@@ -52,7 +52,7 @@ TEST_P(BuiltInIconTest, ThePixelsAreThePngOfTheirSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BuiltInIconTest, ::testing::ValuesIn(vcl::qt::kIconImages),
-                         [](const auto& info) { return "Size" + std::to_string(info.param.Size); });
+                         [](const auto& row) { return "Size" + std::to_string(row.param.Size); });
 
 class WindowIconFormTest : public TForm1Fixture {};
 

@@ -183,8 +183,8 @@ int IconWidth(HICON icon) {
     return bitmap.bmWidth;
 }
 
-int WindowIconWidth(WPARAM which) {
-    return IconWidth(reinterpret_cast<HICON>(SendMessageW(FormWnd(), WM_GETICON, which, 0)));
+int WindowIconWidth(HWND wnd, WPARAM which) {
+    return IconWidth(reinterpret_cast<HICON>(SendMessageW(wnd, WM_GETICON, which, 0)));
 }
 
 // The window's big and small icons are the sizes of its monitor's DPI, from the executable's
@@ -192,8 +192,8 @@ int WindowIconWidth(WPARAM which) {
 // monitor's.
 TEST_F(Win32WindowTest, TheIconsHaveTheSizesOfTheWindowsDpi) {
     Start({[](HWND) { return 144U; }, [] { return 120U; }});
-    EXPECT_EQ(WindowIconWidth(ICON_BIG), 48);
-    EXPECT_EQ(WindowIconWidth(ICON_SMALL), 24);
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_BIG), 48);
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_SMALL), 24);
     EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(FormWnd(), GCLP_HICON))), 40);
     EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(FormWnd(), GCLP_HICONSM))), 20);
 
@@ -202,8 +202,8 @@ TEST_F(Win32WindowTest, TheIconsHaveTheSizesOfTheWindowsDpi) {
     const RECT suggested{0, 0, size.cx, size.cy};
     SendMessageW(FormWnd(), WM_DPICHANGED, MAKEWPARAM(192, 192),
                  reinterpret_cast<LPARAM>(&suggested));
-    EXPECT_EQ(WindowIconWidth(ICON_BIG), 64);
-    EXPECT_EQ(WindowIconWidth(ICON_SMALL), 32);
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_BIG), 64);
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_SMALL), 32);
 }
 
 } // namespace

@@ -79,7 +79,8 @@ class TFormHandle final : public TWindowHandle {
     // The form's control that last had the focus, given it back on activation.
     HWND LastFocus = nullptr;
     // While a DPI change rescales the layout: the window takes the system's one rectangle
-    // afterwards instead of each size the layout passes through.
+    // afterwards instead of each size the layout passes through. Also while the window takes
+    // a size the form asked for: that resize is not told back to the form.
     bool HoldSize = false;
 };
 

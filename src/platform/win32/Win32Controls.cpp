@@ -250,6 +250,22 @@ void FollowClientSize(TForm& form, HWND wnd) {
         handle->HoldSize = held;
 }
 
+// Whether the window's size came from the user or the system rather than from the form's own
+// client framed at the window's DPI (which the form has already).
+bool SizedFromOutside(HWND wnd, const TForm& form) {
+    const TFormHandle* handle = FormHandleOf(wnd);
+    if (handle == nullptr || handle->HoldSize)
+        return false;
+    RECT window{};
+    GetWindowRect(wnd, &window);
+    const RECT own = WindowRectForClient(form.ClientWidth(), form.ClientHeight(),
+                                         static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE)),
+                                         static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE)),
+                                         DpiForWindow(wnd));
+    return IsZoomed(wnd) != 0 || window.right - window.left != own.right - own.left ||
+           window.bottom - window.top != own.bottom - own.top;
+}
+
 // The system's rectangle for a DPI change is the one resize: the layout's own size changes
 // are held back meanwhile.
 void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
@@ -271,13 +287,15 @@ void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
         THold& operator=(const THold&) = delete;
     };
     {
+        // The suggested rectangle frames the client the form now has, which the resize keeps.
         const THold hold(wnd, FormHandleOf(wnd));
         form.ScaleForPPI(static_cast<std::int32_t>(dpi));
+        SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    // A maximised window's rectangle is the one it has: no resize told the form its client.
-    FollowClientSize(form, wnd);
+    // A maximised window keeps the size the system gives it on the new monitor.
+    if (IsZoomed(wnd))
+        FollowClientSize(form, wnd);
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -367,7 +385,7 @@ LRESULT FormMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowIcons(wnd, HIWORD(wParam));
         return 0;
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED)
+        if (wParam != SIZE_MINIMIZED && SizedFromOutside(wnd, *form))
             FollowClientSize(*form, wnd);
         break;
     case WM_DESTROY:
@@ -650,8 +668,11 @@ void TFormHandle::SetBounds(const TRect& bounds) {
     const RECT frame = WindowRectForClient(
         bounds.Width(), bounds.Height(), static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_STYLE)),
         static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_EXSTYLE)), DpiForWindow(Wnd));
+    // The form has its size already: the resize that follows is not told back to it.
+    HoldSize = true;
     SetWindowPos(Wnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HoldSize = false;
 }
 
 // The layout was scaled to the primary monitor; the window may have opened on another.
