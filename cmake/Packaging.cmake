@@ -30,6 +30,13 @@ configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.metainfo.xml.in"
                "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_METAINFO_NAME}" @ONLY)
 
 install(TARGETS Velometra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's signature (.comment) is dropped from the installed program, as Debian's own
+# packaging tools drop it.
+if(CMAKE_OBJCOPY AND NOT WIN32)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Velometra\"
+                COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 # The lowercase command is a link to the program, which keeps its name: the program's error
 # report is titled after the executable it runs from.
 file(CREATE_LINK Velometra "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_COMMAND}" SYMBOLIC)
