@@ -9,13 +9,13 @@ CMAKE_FLAGS ?=
 WERROR ?= -DVELOMETRA_WERROR=ON
 JOBS ?= 2
 
-.PHONY: all deps build run test test-sanitize bench package windows package-windows format lint clean
+.PHONY: all deps build run test test-sanitize bench package windows package-windows icons format lint clean
 
 all: build
 
 # Each target installs only what it needs from Debian's archive, by the groups of
 # scripts/install-deps.sh: `make run` installs no Windows toolchain. `make deps` installs all.
-DEPS_GROUPS := run suites windows test bench package lint
+DEPS_GROUPS := run suites windows test bench package lint icons
 .PHONY: $(addprefix deps-,$(DEPS_GROUPS))
 $(addprefix deps-,$(DEPS_GROUPS)): deps-%:
 	@scripts/install-deps.sh $*
@@ -73,9 +73,17 @@ windows: deps-windows
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# The Windows installer: $(WINDOWS_DIR)/Velometra-<version>-x64.msi.
+# The Windows installer: $(WINDOWS_DIR)/Velometra-<version>-x64.msi. Signed, executable and
+# installer, when VELOMETRA_SIGN_PKCS12 names a certificate (README, "Signing"): the installer
+# is then made anew, so that one built unsigned is not kept.
 package-windows: windows
+	$(if $(VELOMETRA_SIGN_PKCS12),rm -f $(WINDOWS_DIR)/Velometra-*.msi)
 	cmake --build $(WINDOWS_DIR) --target msi
+
+# Every size of the icon, the .ico and the window's compiled-in pixels, from
+# packaging/icons/velometra.svg (the results are committed).
+icons: deps-icons
+	scripts/make-icons.sh
 
 format: deps-lint
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

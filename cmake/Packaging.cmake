@@ -7,10 +7,22 @@ include(GNUInstallDirs)
 set(VELOMETRA_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(VELOMETRA_PACKAGING_OUT "${PROJECT_BINARY_DIR}/packaging")
 set(VELOMETRA_APP_ID "org.example.velometra")
-set(VELOMETRA_DESKTOP_ID "velometra.desktop")
+# The lowercase command, the desktop entry, the icon, the X11 window class and the Wayland app
+# id all carry this one name, so a desktop matches the window to its entry without guessing.
+set(VELOMETRA_COMMAND "velometra")
+set(VELOMETRA_DESKTOP_ID "${VELOMETRA_COMMAND}.desktop")
 set(VELOMETRA_METAINFO_NAME "${VELOMETRA_APP_ID}.metainfo.xml")
 set(VELOMETRA_RELEASE_DATE "2026-12-15")
 set(VELOMETRA_RELEASE_DATE_RFC2822 "Tue, 15 Dec 2026 00:00:00 +0000") # the same day, for the changelog
+
+# The project's web page, shown by software centres and in the package; left out when unset.
+set(VELOMETRA_HOMEPAGE "" CACHE STRING "Homepage URL of the program (AppStream, .deb); empty: none")
+if(VELOMETRA_HOMEPAGE)
+  set(VELOMETRA_HOMEPAGE_ELEMENT "\n  <url type=\"homepage\">${VELOMETRA_HOMEPAGE}</url>")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELOMETRA_HOMEPAGE}")
+else()
+  set(VELOMETRA_HOMEPAGE_ELEMENT "")
+endif()
 
 configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.desktop.in"
                "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_DESKTOP_ID}" @ONLY)
@@ -18,12 +30,29 @@ configure_file("${VELOMETRA_PACKAGING_DIR}/velometra.metainfo.xml.in"
                "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_METAINFO_NAME}" @ONLY)
 
 install(TARGETS Velometra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's signature (.comment) is dropped from the installed program, as Debian's own
+# packaging tools drop it.
+if(CMAKE_OBJCOPY AND NOT WIN32)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Velometra\"
+                COMMAND_ERROR_IS_FATAL ANY)")
+endif()
+# The lowercase command is a link to the program, which keeps its name: the program's error
+# report is titled after the executable it runs from.
+file(CREATE_LINK Velometra "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_COMMAND}" SYMBOLIC)
+install(FILES "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_COMMAND}" DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_DESKTOP_ID}"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_METAINFO_NAME}"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES "${VELOMETRA_PACKAGING_DIR}/velometra.png"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+# The icon at every size made from its design (scripts/make-icons.sh), and the design itself.
+set(VELOMETRA_ICON_SIZES 16 20 24 32 40 48 64 128 256)
+foreach(size IN LISTS VELOMETRA_ICON_SIZES)
+  install(FILES "${VELOMETRA_PACKAGING_DIR}/icons/${size}x${size}/velometra.png"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES "${VELOMETRA_PACKAGING_DIR}/icons/velometra.svg"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The licenses (MIT for Velometra, OFL for the font built into it) in Debian's
 # machine-readable form, and the changelog, compressed as Debian's policy asks: gzip -9,
@@ -39,7 +68,10 @@ install(FILES "${VELOMETRA_PACKAGING_DIR}/copyright" "${VELOMETRA_PACKAGING_OUT}
         DESTINATION ${VELOMETRA_DOC_DIR})
 execute_process(COMMAND "${GZIP_PROGRAM}" -9 -n -c "${VELOMETRA_PACKAGING_DIR}/Velometra.1"
                 OUTPUT_FILE "${VELOMETRA_PACKAGING_OUT}/Velometra.1.gz" COMMAND_ERROR_IS_FATAL ANY)
-install(FILES "${VELOMETRA_PACKAGING_OUT}/Velometra.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+file(CREATE_LINK Velometra.1.gz "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_COMMAND}.1.gz" SYMBOLIC)
+install(FILES "${VELOMETRA_PACKAGING_OUT}/Velometra.1.gz"
+              "${VELOMETRA_PACKAGING_OUT}/${VELOMETRA_COMMAND}.1.gz"
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Windows: icon, VERSIONINFO and the application manifest, compiled into the executable.
 # project() leaves the unused trailing components empty; VERSIONINFO needs all four.
@@ -87,19 +119,31 @@ if(WIN32)
   #   older versions, which would install a rebuild beside the installed copy; a second
   #   Upgrade row, this version inclusive at both ends and migrating features, makes
   #   RemoveExistingProducts take the same version away too (what WiX's
-  #   AllowSameVersionUpgrades writes);
+  #   AllowSameVersionUpgrades writes). Its ActionProperty is its own, and secure (listed in
+  #   SecureCustomProperties): Windows Installer's ICE61 rejects a property shared between rows;
   # - wixl writes the HKMU root as 4, which is no root at all; Windows' number for it is -1.
   set(same_version_upgrade
-      "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${VELOMETRA_UPGRADE_CODE}}', '${PROJECT_VERSION}', '${PROJECT_VERSION}', 769, 'WIX_UPGRADE_DETECTED')")
+      "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${VELOMETRA_UPGRADE_CODE}}', '${PROJECT_VERSION}', '${PROJECT_VERSION}', 769, 'VELOMETRA_SAME_VERSION_DETECTED')")
+  set(secure_properties
+      "UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;VELOMETRA_SAME_VERSION_DETECTED' WHERE `Property` = 'SecureCustomProperties'")
   set(hkmu_root "UPDATE `Registry` SET `Root` = -1 WHERE `Root` = 4")
   find_program(MSIBUILD msibuild REQUIRED)
+  # Signing, off unless a certificate is given at build time (VELOMETRA_SIGN_PKCS12 and
+  # VELOMETRA_SIGN_PASSWORD in the environment; see scripts/sign-windows.sh): the executable
+  # is signed before it goes into the installer, then the installer itself.
+  set(VELOMETRA_TIMESTAMP_URL "" CACHE STRING
+      "RFC 3161 time-stamping service for signing the Windows program; empty: no time stamp")
+  set(sign "${PROJECT_SOURCE_DIR}/scripts/sign-windows.sh")
   add_custom_command(OUTPUT "${VELOMETRA_MSI}"
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velometra> "${VELOMETRA_RC_ICON}" "${msi_dir}"
+    COMMAND ${sign} "${msi_dir}/${VELOMETRA_MSI_EXE}" ${VELOMETRA_TIMESTAMP_URL}
     COMMAND ${WIXL} -a x64 -o "${VELOMETRA_MSI}.tmp" velometra.wxs
-    COMMAND ${MSIBUILD} "${VELOMETRA_MSI}.tmp" -q "${same_version_upgrade}" -q "${hkmu_root}"
+    COMMAND ${MSIBUILD} "${VELOMETRA_MSI}.tmp" -q "${same_version_upgrade}" -q "${secure_properties}"
+            -q "${hkmu_root}"
+    COMMAND ${sign} "${VELOMETRA_MSI}.tmp" ${VELOMETRA_TIMESTAMP_URL}
     COMMAND ${CMAKE_COMMAND} -E rename "${VELOMETRA_MSI}.tmp" "${VELOMETRA_MSI}"
     WORKING_DIRECTORY "${msi_dir}"
-    DEPENDS Velometra "${msi_dir}/velometra.wxs" "${VELOMETRA_RC_ICON}"
+    DEPENDS Velometra "${msi_dir}/velometra.wxs" "${VELOMETRA_RC_ICON}" "${sign}"
     COMMENT "Building the installer ${VELOMETRA_MSI}"
     VERBATIM)
   add_custom_target(msi ALL DEPENDS "${VELOMETRA_MSI}")

@@ -103,6 +103,8 @@ extern TForm1* Form1;
 // origin plus a rounded offset, less half of extent (a text's width or height, to centre the
 // text on the point). Formed in 64 bits, so only the final narrowing to 32 bits can fail.
 std::int32_t RoundedOffset(std::int32_t origin, double offset, std::int32_t extent = 0);
+// Where value lies on the dial's scale from First to Last, in degrees from 3 o'clock.
+double ScaleAngle(std::int32_t value, std::int32_t First, std::int32_t Last);
 
 // Whether text in color reads on the instruments' white faces: a contrast of at least 4.5 : 1
 // with white. A system colour is judged by the colour it stands for now.

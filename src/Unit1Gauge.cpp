@@ -27,15 +27,6 @@ constexpr std::int32_t TitleRise = 35;   // title top above the circle's top
 constexpr TColor FaceColor = clWhite;
 constexpr TColor NeedleColor = clRed;
 
-// Where value lies on the scale from First to Last, in degrees; the division fails for a
-// scale without span, as it must.
-double ScaleAngle(std::int32_t value, std::int32_t First, std::int32_t Last) {
-    const double ValueSpan = static_cast<double>(CheckedSub(value, First));
-    const double ScaleSpan = static_cast<double>(CheckedSub(Last, First));
-    return static_cast<double>(StartAngle) +
-           CheckedDivide(ValueSpan, ScaleSpan) * static_cast<double>(SweepAngle);
-}
-
 // The white face with the black circle; the brush is left clear.
 void DrawFace(TCanvas& Canvas, const TRect& ARect, const TGaugeGeometry& Dial) {
     const TPoint C = Dial.Center;
@@ -117,6 +108,15 @@ double Linear(std::uint32_t channel) {
 }
 
 } // namespace
+
+// The division fails for a scale without span, as it must. The product is rounded before the
+// sum, as the arithmetic is written (the build keeps the compiler from fusing the two).
+double ScaleAngle(std::int32_t value, std::int32_t First, std::int32_t Last) {
+    const double ValueSpan = static_cast<double>(CheckedSub(value, First));
+    const double ScaleSpan = static_cast<double>(CheckedSub(Last, First));
+    return static_cast<double>(StartAngle) +
+           CheckedDivide(ValueSpan, ScaleSpan) * static_cast<double>(SweepAngle);
+}
 
 bool LegibleOnWhite(TColor color) {
     const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color)); // $00BBGGRR

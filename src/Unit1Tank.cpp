@@ -126,8 +126,10 @@ TAccessibleState TForm1::TankAccessibleState() const {
                          : FValveOpen       ? u"in riempimento"
                          : FValveClose      ? u"in svuotamento"
                                             : u"fermo";
+    // Named for what it is, not for its reading: the name stays put while the level changes,
+    // and a screen reader does not speak the level twice.
     return TAccessibleState{TAccessibleRole::Level,
-                            TankReading(),
+                            u"Livello del serbatoio",
                             state,
                             Litres(FTankLevel),
                             static_cast<double>(FTankLevel),

@@ -137,7 +137,10 @@ class IBackend {
     virtual void ProcessEvents(int milliseconds) = 0;
 };
 
-// Each backend defines these two.
+// Each backend defines these three.
+// Called first, before anything else of the program runs: settings of the process that must
+// hold for everything after (on Windows, where DLLs are loaded from).
+void PrepareProcess();
 // Starts the toolkit for this process; programName names the application.
 std::unique_ptr<IBackend> CreateBackend(const char* programName);
 // The running program's path, which names the application: the executable's own path where

@@ -59,6 +59,7 @@ void TPlatform::ProcessEvents(int milliseconds) {
 }
 
 int RunProgram(const char* programPath, const std::function<void()>& body) {
+    PrepareProcess();
     const std::string path = ProgramPath(programPath);
     TPlatform platform(path.c_str());
     SetTimerService(&platform.SystemTimers());

@@ -78,7 +78,8 @@ TEST_F(AccessibilityTest, TheTankReadsItsReadOutLevelAndState) {
     QAccessibleInterface* tank = Surface(Form->Panel2);
     ASSERT_NE(tank, nullptr);
     EXPECT_EQ(tank->role(), QAccessible::ProgressBar);
-    EXPECT_EQ(Text(tank, QAccessible::Name), "Livello del serbatoio: 0 L");
+    EXPECT_EQ(Text(tank, QAccessible::Name), "Livello del serbatoio");
+    EXPECT_EQ(Text(tank, QAccessible::Value), "0 L");
     EXPECT_EQ(tank->valueInterface()->maximumValue().toInt(), 800);
     const struct {
         TButton* Button;
@@ -94,8 +95,9 @@ TEST_F(AccessibilityTest, TheTankReadsItsReadOutLevelAndState) {
         Tick(*Form->Timer2, step.Ticks);
         EXPECT_EQ(Text(tank, QAccessible::Description), step.State) << Utf8(step.Button->Caption());
         EXPECT_EQ(tank->valueInterface()->currentValue().toInt(), step.Level);
-        EXPECT_EQ(Text(tank, QAccessible::Name),
-                  "Livello del serbatoio: " + std::to_string(step.Level) + " L");
+        // The name stays; the value carries the level, once.
+        EXPECT_EQ(Text(tank, QAccessible::Name), "Livello del serbatoio");
+        EXPECT_EQ(Text(tank, QAccessible::Value), std::to_string(step.Level) + " L");
     }
 }
 
@@ -163,7 +165,8 @@ TEST_F(AccessibilityTest, ValueChangesAreAnnouncedAtMostOnceASecond) {
     Tick(*Form->Timer2, 1);
     EXPECT_EQ(Values(tank).size(), 2u) << "a change within the interval is held back";
     // What was announced is what Qt's interface reads.
-    EXPECT_EQ(Announced.back().second.Name, u"Livello del serbatoio: 30 L");
+    EXPECT_EQ(Announced.back().second.Name, u"Livello del serbatoio");
+    EXPECT_EQ(Announced.back().second.ValueText, u"30 L");
     EXPECT_EQ(Surface(Form->Panel2)->valueInterface()->currentValue().toInt(), 31);
 }
 

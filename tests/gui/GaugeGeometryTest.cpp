@@ -1,6 +1,7 @@
 // Where the dial's circle, scale, texts and needle lie, worked out without drawing a pixel.
 #include "Fixture.h"
 
+#include <ios>
 #include <ostream>
 #include <string>
 
@@ -101,5 +102,39 @@ TEST_F(NeedleWithoutSpanTest, FailsAsTheDrawingDoes) {
     form.SetCurrentValue(50);
     EXPECT_THROW(form.NeedleCorners(dial), EInvalidOp);
 }
+
+// The scale's angle with its product rounded before the sum. At these values the exact product
+// lies a hair from a whole number of degrees and rounds onto it; fused into one rounding with
+// the sum (what GCC does where the target has fused multiply-add, unless told not to) the
+// angle ends one unit in the last place off, which a tick or the needle near a half pixel
+// would show.
+struct TAngleCase {
+    const char* Label;
+    std::int32_t Value, First, Last;
+    double Angle;
+};
+
+void PrintTo(const TAngleCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class ScaleAngleTest : public ::testing::TestWithParam<TAngleCase> {};
+
+TEST_P(ScaleAngleTest, TheProductIsRoundedBeforeTheSum) {
+    const TAngleCase& c = GetParam();
+    const double angle = ScaleAngle(c.Value, c.First, c.Last);
+    EXPECT_EQ(angle, c.Angle) << std::hexfloat << angle << " for " << c.Angle;
+}
+
+// Fused, these come out as -50.000000000000007, -29.999999999999993, 29.999999999999993,
+// 90.000000000000014 and 21.42857142857142.
+INSTANTIATE_TEST_SUITE_P(Scales, ScaleAngleTest,
+                         ::testing::Values(TAngleCase{"OneThird", 1, 0, 3, -50.0},
+                                           TAngleCase{"TwoFifths", 2, 0, 5, -30.0},
+                                           TAngleCase{"ThreeFifths", 13, 10, 15, 30.0},
+                                           TAngleCase{"FourFifths", -1, -5, 0, 90.0},
+                                           TAngleCase{"FourSevenths", 4, 0, 7,
+                                                      0x1.56db6db6db6d8p+4}),
+                         [](const auto& row) { return std::string(row.param.Label); });
 
 } // namespace

@@ -227,12 +227,17 @@ TEST_F(KeyboardTest, EnterSpaceAndTheMouseClickTheFocusedButton) {
     }
 }
 
-// The application is named from the path the program was started by; a start with no
-// argv[0] at all (execve allows it) still gives it a name.
-TEST(ProgramPathTest, IsArgv0OrTheProgramsNameWithoutOne) {
-    EXPECT_EQ(ProgramPath("/opt/velometra/bin/Velometra"), "/opt/velometra/bin/Velometra");
-    EXPECT_EQ(ProgramPath(""), "Velometra");
-    EXPECT_EQ(ProgramPath(nullptr), "Velometra");
+// The application is named from the executable it runs from, whatever argv[0] says: started
+// through the lowercase link `velometra`, or with no argv[0] at all (execve allows it), the
+// title is the executable's.
+TEST(ProgramPathTest, IsTheExecutablesOwnPathWhateverArgv0Says) {
+    for (const char* argv0 :
+         {static_cast<const char*>(nullptr), "", "/usr/bin/velometra", "velometra"}) {
+        const std::string path = ProgramPath(argv0);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.front(), '/') << path;
+        EXPECT_EQ(TitleFromExeName(path), u"velometra_gui_tests") << path;
+    }
 }
 
 } // namespace

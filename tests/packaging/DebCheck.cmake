@@ -1,4 +1,5 @@
-# Packs the build into a .deb with CPack and runs lintian on it: any error fails, and so do
+# Packs the build into a .deb with CPack and runs lintian on it with informational tags shown:
+# any tag fails (errors, warnings and infos alike), and in particular
 # the tags of a package that hides its licenses or history, and every hardening tag (a
 # program built without Debian's hardening flags). Fortify needs optimisation: a Debug build
 # (BUILD_TYPE) is let off that one tag.
@@ -41,6 +42,11 @@ foreach(tag no-copyright-file no-changelog copyright-without-copyright-notice
     message(FATAL_ERROR "lintian: ${tag}")
   endif()
 endforeach()
+# Clean with informational tags shown (-I) too: any tag at all fails.
+string(REGEX MATCHALL "(^|\n)[EWI]: [^\n]+" tags "${output}")
+if(tags)
+  message(FATAL_ERROR "lintian tags: ${tags}")
+endif()
 string(REGEX MATCHALL " hardening-[a-z-]+" hardening "${output}")
 list(TRANSFORM hardening STRIP)
 if(BUILD_TYPE STREQUAL "Debug")

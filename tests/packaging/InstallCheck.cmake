@@ -1,11 +1,11 @@
 # Installs the build into a fresh prefix and checks that the program, its menu entry, its
 # AppStream metadata and its icon land in the standard places and refer to each other.
 #
-# cmake -DBUILD_DIR=... -DPREFIX=... -DSOURCE_ICON=... -DVERSION=... -DAPPSTREAMCLI=...
-#       -P InstallCheck.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DAPPSTREAMCLI=... -DXMLLINT=...
+#       -DRSVG_CONVERT=... [-DHOMEPAGE=...] -P InstallCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var BUILD_DIR PREFIX SOURCE_ICON VERSION APPSTREAMCLI)
+foreach(var BUILD_DIR PREFIX VERSION APPSTREAMCLI XMLLINT RSVG_CONVERT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -22,65 +22,89 @@ macro(fail text)
   string(APPEND errors "  ${text}\n")
 endmacro()
 
-# Exactly one file in each standard place, and nothing installed anywhere else.
-set(places
-    bin
-    share/applications
-    share/metainfo
-    share/icons/hicolor/32x32/apps
-    share/man/man1)
-set(placed "")
-foreach(dir IN LISTS places)
-  file(GLOB found LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/${dir}/*")
-  list(LENGTH found count)
-  if(NOT count EQUAL 1)
-    fail("${dir}: expected one file, found ${count}: ${found}")
-    set(file_${dir} "")
-  else()
-    set(file_${dir} "${PREFIX}/${found}")
-  endif()
-  list(APPEND placed ${found})
+# Every file in its standard place, and nothing installed anywhere else.
+set(icon_sizes 16 20 24 32 40 48 64 128 256)
+set(expected
+    bin/Velometra
+    bin/velometra
+    share/applications/velometra.desktop
+    share/metainfo/org.example.velometra.metainfo.xml
+    share/icons/hicolor/scalable/apps/velometra.svg
+    share/man/man1/Velometra.1.gz
+    share/man/man1/velometra.1.gz
+    share/doc/velometra/changelog.gz
+    share/doc/velometra/copyright)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND expected share/icons/hicolor/${size}x${size}/apps/velometra.png)
 endforeach()
-# The package's documentation: the licenses and the changelog, nothing else.
-set(docs share/doc/velometra/changelog.gz share/doc/velometra/copyright)
-file(GLOB found_docs LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/share/doc/velometra/*")
-list(SORT found_docs)
-if(NOT found_docs STREQUAL docs)
-  fail("share/doc/velometra: expected ${docs}, found ${found_docs}")
-endif()
-list(APPEND placed ${found_docs})
+list(SORT expected)
 file(GLOB_RECURSE everything LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
-list(REMOVE_ITEM everything ${placed})
+list(SORT everything)
+set(missing ${expected})
 if(everything)
-  fail("unexpected files installed: ${everything}")
+  list(REMOVE_ITEM missing ${everything})
+endif()
+set(unexpected ${everything})
+list(REMOVE_ITEM unexpected ${expected})
+if(missing)
+  fail("not installed: ${missing}")
+endif()
+if(unexpected)
+  fail("unexpected files installed: ${unexpected}")
 endif()
 if(errors)
   message(FATAL_ERROR "install layout under ${PREFIX}:\n${errors}")
 endif()
 
-set(exe "${file_bin}")
-set(desktop "${file_share/applications}")
-set(metainfo "${file_share/metainfo}")
-set(icon "${file_share/icons/hicolor/32x32/apps}")
-get_filename_component(exe_name "${exe}" NAME)
-get_filename_component(desktop_name "${desktop}" NAME)
-get_filename_component(metainfo_name "${metainfo}" NAME)
-get_filename_component(icon_name "${icon}" NAME_WE)
+# The lowercase command and its manual page are links to the program's own, which keeps its
+# name (the title of its error report).
+foreach(link bin/velometra share/man/man1/velometra.1.gz)
+  file(READ_SYMLINK "${PREFIX}/${link}" target)
+  get_filename_component(link_name "${link}" NAME)
+  string(REGEX REPLACE "^velometra" "Velometra" want "${link_name}")
+  if(NOT IS_SYMLINK "${PREFIX}/${link}" OR NOT target STREQUAL want)
+    fail("${link} is not a link to ${want} beside it (it points to \"${target}\")")
+  endif()
+endforeach()
+
+set(exe "${PREFIX}/bin/Velometra")
+set(command velometra)
+set(desktop "${PREFIX}/share/applications/velometra.desktop")
+set(metainfo "${PREFIX}/share/metainfo/org.example.velometra.metainfo.xml")
+set(icon_name velometra)
+set(desktop_name velometra.desktop)
+set(metainfo_name org.example.velometra.metainfo.xml)
 
 # The program is an ELF executable, not a copy of something else.
 file(READ "${exe}" magic LIMIT 4 HEX)
 if(NOT magic STREQUAL "7f454c46")
-  fail("${exe_name} is not an ELF file")
+  fail("Velometra is not an ELF file")
 endif()
 
-# The menu entry starts the installed program and names the installed icon.
-file(STRINGS "${desktop}" exec_line REGEX "^Exec=")
-file(STRINGS "${desktop}" icon_line REGEX "^Icon=")
-if(NOT exec_line STREQUAL "Exec=${exe_name}")
-  fail("${desktop_name}: \"${exec_line}\" does not start bin/${exe_name}")
+# The lowercase command runs the program, which still calls itself Velometra: without a
+# display it says so in its own name.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                        --unset=QT_QPA_PLATFORM "${PREFIX}/bin/${command}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 30)
+set(want_line "Velometra: cannot start: no display could be opened (DISPLAY is not set)")
+if(NOT result EQUAL 1 OR NOT output STREQUAL "${want_line}\n")
+  fail("bin/${command} without a display ended with ${result}, saying \"${output}\" rather than \"${want_line}\"")
 endif()
-if(NOT icon_line STREQUAL "Icon=${icon_name}")
-  fail("${desktop_name}: \"${icon_line}\" does not name the installed icon ${icon_name}")
+
+# The menu entry starts the lowercase command, names the installed icon, asks for launch
+# feedback and names the window class the program's window has: the entry's own name.
+string(REGEX REPLACE "\\.desktop$" "" desktop_base "${desktop_name}")
+set(want_lines "Exec=${command}" "Icon=${icon_name}" "StartupNotify=true"
+               "StartupWMClass=${desktop_base}")
+foreach(want IN LISTS want_lines)
+  string(REGEX REPLACE "=.*" "=" key "${want}")
+  file(STRINGS "${desktop}" line REGEX "^${key}")
+  if(NOT line STREQUAL want)
+    fail("${desktop_name}: \"${line}\" where \"${want}\" belongs")
+  endif()
+endforeach()
+if(NOT desktop_base STREQUAL command)
+  fail("${desktop_name} is not named after the command ${command}")
 endif()
 
 # The metadata file is named after its component id and launches the installed menu entry.
@@ -104,6 +128,23 @@ endif()
 if(NOT xml MATCHES "<project_license>MIT</project_license>")
   fail("${metainfo_name}: the project license is not MIT")
 endif()
+# The developer in the current form; the old developer_name draws validators' warnings.
+if(NOT xml MATCHES "<developer id=\"[^\"]+\">[ \n]*<name>Velometra developers</name>"
+   OR xml MATCHES "<developer_name>")
+  fail("${metainfo_name}: no <developer> with its name, or the old <developer_name>")
+endif()
+if(NOT xml MATCHES "<binary>${command}</binary>")
+  fail("${metainfo_name}: does not provide the command ${command}")
+endif()
+# The homepage is a build setting: there when set, left out when not.
+if(HOMEPAGE)
+  string(FIND "${xml}" "<url type=\"homepage\">${HOMEPAGE}</url>" at)
+  if(at EQUAL -1)
+    fail("${metainfo_name}: no homepage ${HOMEPAGE}")
+  endif()
+elseif(xml MATCHES "<url type=\"homepage\">")
+  fail("${metainfo_name}: a homepage, though none was set")
+endif()
 
 # The copyright file in Debian's machine-readable format: MIT for the program, OFL for the
 # font built into it, each with its text.
@@ -125,26 +166,69 @@ foreach(license MIT OFL-1.1)
   endif()
 endforeach()
 
-# The icon is the program's 32 x 32 PNG, unchanged.
-file(SHA256 "${icon}" installed_hash)
-file(SHA256 "${SOURCE_ICON}" source_hash)
-file(READ "${icon}" ihdr OFFSET 12 LIMIT 12 HEX)
-if(NOT installed_hash STREQUAL source_hash)
-  fail("${icon_name}.png differs from ${SOURCE_ICON}")
+# Each size of the icon is an 8-bit RGBA PNG (see-through corners) of the size its folder
+# names; the scalable one is an SVG document the desktop's renderer draws.
+foreach(size IN LISTS icon_sizes)
+  set(png "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/${icon_name}.png")
+  file(READ "${png}" signature LIMIT 8 HEX)
+  file(READ "${png}" ihdr OFFSET 12 LIMIT 14 HEX)
+  math(EXPR hex_size "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" hex_size "${hex_size}")
+  string(TOLOWER "${hex_size}" hex_size)
+  string(LENGTH "${hex_size}" length)
+  math(EXPR pad "8 - ${length}")
+  string(REPEAT "0" ${pad} zeros)
+  set(want "49484452${zeros}${hex_size}${zeros}${hex_size}0806")
+  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT ihdr STREQUAL want)
+    fail("${size}x${size}/apps/${icon_name}.png is not an 8-bit RGBA PNG of ${size} x ${size} (IHDR ${ihdr})")
+  endif()
+endforeach()
+set(svg "${PREFIX}/share/icons/hicolor/scalable/apps/${icon_name}.svg")
+execute_process(COMMAND "${XMLLINT}" --noout --nonet "${svg}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  fail("${icon_name}.svg is not well-formed XML:\n${output}")
 endif()
-if(NOT ihdr STREQUAL "494844520000002000000020")
-  fail("${icon_name}.png is not a 32 x 32 PNG (IHDR ${ihdr})")
+file(READ "${svg}" svg_text)
+if(NOT svg_text MATCHES "<svg xmlns=\"http://www.w3.org/2000/svg\"[^>]*viewBox=\"0 0 ([0-9]+) ([0-9]+)\""
+   OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
+  fail("${icon_name}.svg: no SVG root element with a square view box")
 endif()
+execute_process(COMMAND "${RSVG_CONVERT}" --width 48 --height 48 --format png
+                        --output "${PREFIX}.svg-check.png" "${svg}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR output)
+  fail("${icon_name}.svg does not render cleanly:\n${output}")
+endif()
+file(REMOVE "${PREFIX}.svg-check.png")
 
 # AppStream's own view of the installed tree: metadata, menu entry and icon together.
-execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --pedantic --strict --no-net "${PREFIX}"
-                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0 OR output MATCHES "pedantic: [0-9]")
-  fail("appstreamcli validate-tree:\n${output}")
+include("${CMAKE_CURRENT_LIST_DIR}/AppStream.cmake")
+appstream_check(problems "${APPSTREAMCLI}" validate-tree --pedantic --no-net "${PREFIX}")
+if(problems)
+  fail("appstreamcli validate-tree:\n${problems}")
+endif()
+
+# What a distribution's catalogue makes of the tree: the component, its icons at the sizes a
+# catalogue wants (64 x 64 and up) and its menu entry, with no error, warning or note.
+set(composed "${PREFIX}.compose")
+file(REMOVE_RECURSE "${composed}")
+appstream_check(problems "${APPSTREAMCLI}" compose --no-color --no-net --print-report=full
+                --prefix=/ --origin=velometra --result-root=${composed} "${PREFIX}")
+file(GLOB catalogue "${composed}/share/swcatalog/xml/*.xml.gz")
+if(problems OR NOT catalogue)
+  fail("appstreamcli compose made no clean catalogue:\n${problems}")
+else()
+  foreach(size 64 128)
+    file(GLOB icon "${composed}/share/swcatalog/icons/velometra/${size}x${size}/*.png")
+    if(NOT icon)
+      fail("appstreamcli compose: no ${size} x ${size} icon in the catalogue")
+    endif()
+  endforeach()
 endif()
 
 if(errors)
   message(FATAL_ERROR "installed files under ${PREFIX}:\n${errors}")
 endif()
-message("installed: bin/${exe_name}, ${desktop_name}, ${metainfo_name}, ${icon_name}.png, "
-        "copyright, changelog.gz, a manual page")
+message("installed: bin/Velometra and bin/${command}, ${desktop_name}, ${metainfo_name}, "
+        "${icon_name} at every size and scalable, copyright, changelog.gz, the manual page")

@@ -1,13 +1,13 @@
 // Reads a compiled Windows resource file (.res) and checks what Velometra.exe must carry:
-// the version resource field by field, the application manifest's settings and the 32 x 32
-// icon.
+// the version resource field by field, the application manifest's settings and the icon at
+// every size.
 //
 // usage: velometra_res_check FILE.res VERSION MANIFEST ICO
 //   VERSION   the expected version, four dotted numbers (e.g. 1.0.0.0)
 //   MANIFEST  the manifest file that the resource must hold byte for byte; what it says
 //             (DPI awareness, common controls, execution level, supported systems) is
 //             checked as well
-//   ICO       the icon file whose single image the icon resource must hold byte for byte
+//   ICO       the icon file whose images the icon resources must hold byte for byte
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -493,38 +493,78 @@ void CheckManifest(Checker& check, const std::vector<Resource>& all, const Bytes
     CheckManifestSettings(check, std::string(found[0]->data.begin(), found[0]->data.end()));
 }
 
+// The sizes the program's icon comes in: the window and the shell pick one for each DPI.
+constexpr int kIconSizes[] = {16, 20, 24, 32, 40, 48, 64, 128, 256};
+
+// One image of an icon as a directory lists it; a width or height of 0 stands for 256.
+struct IconEntry {
+    int Width = 0;
+    int Height = 0;
+    int Planes = 0;
+    int BitCount = 0;
+    std::uint32_t Bytes = 0;
+    std::uint32_t Where = 0; // the .ico's file offset, or the group's image id
+};
+
+// GRPICONDIR and ICONDIR alike: reserved, type 1, count; then one entry per image, 14 bytes
+// in a group (ending in the image's id), 16 in a file (ending in the image's offset).
+std::vector<IconEntry> IconDirectory(const View& v, std::size_t entrySize) {
+    if (v.U16(2) != 1)
+        throw std::runtime_error("not an icon directory");
+    std::vector<IconEntry> entries;
+    for (std::size_t i = 0; i < v.U16(4); ++i) {
+        const std::size_t at = 6 + i * entrySize;
+        IconEntry e;
+        e.Width = v.U8(at) == 0 ? 256 : v.U8(at);
+        e.Height = v.U8(at + 1) == 0 ? 256 : v.U8(at + 1);
+        e.Planes = v.U16(at + 4);
+        e.BitCount = v.U16(at + 6);
+        e.Bytes = v.U32(at + 8);
+        e.Where = entrySize == 14 ? v.U16(at + 12) : v.U32(at + 12);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
 void CheckIcon(Checker& check, const std::vector<Resource>& all, const Bytes& ico) {
     const auto groups = FindAll(all, kRtGroupIcon);
     check.Expect(groups.size() == 1, "exactly one icon group (type 14)");
     if (groups.size() != 1)
         return;
-    // GRPICONDIR: reserved, type 1, count; then one 14-byte GRPICONDIRENTRY per image.
     const View g(groups[0]->data);
-    check.ExpectEq(std::uint32_t{g.U16(2)}, std::uint32_t{1}, "icon group type");
-    check.ExpectEq(std::uint32_t{g.U16(4)}, std::uint32_t{1}, "icon group image count");
-    if (g.U16(4) != 1)
-        return;
-    check.ExpectEq(std::uint32_t{g.U8(6)}, std::uint32_t{32}, "icon width");
-    check.ExpectEq(std::uint32_t{g.U8(7)}, std::uint32_t{32}, "icon height");
-    check.ExpectEq(std::uint32_t{g.U16(10)}, std::uint32_t{1}, "icon planes");
-    check.ExpectEq(std::uint32_t{g.U16(12)}, std::uint32_t{32}, "icon bits per pixel");
-    const std::uint32_t bytes = g.U32(14);
-    const std::uint16_t imageId = g.U16(18);
-
-    const Resource* image = nullptr;
-    for (const Resource* r : FindAll(all, kRtIcon)) {
-        if (r->name.Is(imageId))
-            image = r;
-    }
-    check.Expect(image != nullptr, "icon image #" + std::to_string(imageId) + " present");
-    if (image == nullptr)
-        return;
-    check.ExpectEq(static_cast<std::uint32_t>(image->data.size()), bytes, "icon image size");
-    // The .ico holds one image; its directory entry gives where the bytes are.
     const View file(ico);
-    check.Expect(file.U16(4) == 1, "the .ico file holds one image");
-    check.Expect(image->data == file.Slice(file.U32(18), file.U32(14)),
-                 "icon image holds the .ico image");
+    const std::vector<IconEntry> listed = IconDirectory(g, 14);
+    const std::vector<IconEntry> inFile = IconDirectory(file, 16);
+
+    std::vector<int> sizes;
+    for (const IconEntry& e : listed) {
+        const std::string size = std::to_string(e.Width);
+        sizes.push_back(e.Width);
+        check.Expect(e.Width == e.Height, "icon image " + size + " is square");
+        check.Expect(e.Planes == 1 && e.BitCount == 32, "icon image " + size + " is 32-bit");
+        const Resource* image = nullptr;
+        for (const Resource* r : FindAll(all, kRtIcon)) {
+            if (r->name.Is(static_cast<std::uint16_t>(e.Where)))
+                image = r;
+        }
+        check.Expect(image != nullptr, "icon image " + size + " present");
+        const auto source = std::find_if(inFile.begin(), inFile.end(), [&](const IconEntry& f) {
+            return f.Width == e.Width && f.Height == e.Height;
+        });
+        check.Expect(source != inFile.end(), "icon image " + size + " is one of the .ico's");
+        if (image == nullptr || source == inFile.end())
+            continue;
+        check.ExpectEq(static_cast<std::uint32_t>(image->data.size()), e.Bytes,
+                       "icon image " + size + " size");
+        check.Expect(image->data == file.Slice(source->Where, source->Bytes),
+                     "icon image " + size + " holds the .ico's image");
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::string shown;
+    for (const int size : sizes)
+        shown += std::to_string(size) + " ";
+    check.Expect(sizes == std::vector<int>(std::begin(kIconSizes), std::end(kIconSizes)),
+                 "the icon group lists every size 16 to 256 once, got " + shown);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 #   - the summary's platform and language (x64;1033);
 #   - the upgrade code, and Upgrade rows that replace an installed earlier version and an
 #     installed build of this same version, that stop on a newer one, with
-#     RemoveExistingProducts scheduled to act on them;
+#     RemoveExistingProducts scheduled to act on them; each row's property its own and
+#     secure (ICE61);
 #   - icons named with .ico, and every icon reference naming one of them;
 #   - the shortcut's component kept by a registry key path under HKMU (-1), the root that
 #     follows the install's scope.
@@ -148,6 +149,14 @@ check() {
     table "$msi" LaunchCondition | cut -d"$us" -f1 | grep -q "NOT $prop\b" ||
       fail "no launch condition stops the install over a newer version ($prop)"
   done
+  # ICE61: every Upgrade row sets a property of its own, and each is secure (passed on to the
+  # installation's server side).
+  local shared
+  shared=$(cut -d"$us" -f7 <<<"$upgrades" | sort | uniq -d)
+  [ -z "$shared" ] || fail "Upgrade property $(echo $shared) is set by more than one row (ICE61)"
+  for prop in $(cut -d"$us" -f7 <<<"$upgrades"); do
+    [[ $secure == *";$prop;"* ]] || fail "upgrade property $prop is not in SecureCustomProperties"
+  done
 
   local sequence find remove validate initialize
   sequence=$(table "$msi" InstallExecuteSequence)
@@ -222,9 +231,9 @@ mutation file_key_path "no registry key path" -q "UPDATE Component SET Attribute
 mutation no_same_version_row "an installed $version is not replaced" \
   -q "DELETE FROM Upgrade WHERE Attributes = 769"
 # libmsi cannot change a key column in place: a changed row is deleted and inserted anew.
-same_version_row() { # same_version_row ATTRIBUTES
+same_version_row() { # same_version_row ATTRIBUTES [PROPERTY]
   echo "INSERT INTO Upgrade (UpgradeCode, VersionMin, VersionMax, Attributes, ActionProperty)" \
-    "VALUES ('{$code}', '$version', '$version', $1, 'WIX_UPGRADE_DETECTED')"
+    "VALUES ('{$code}', '$version', '$version', $1, '${2:-VELOMETRA_SAME_VERSION_DETECTED}')"
 }
 mutation same_version_detected_only "an installed $version is not replaced" \
   -q "DELETE FROM Upgrade WHERE Attributes = 769" -q "$(same_version_row 771)"
@@ -238,6 +247,10 @@ mutation no_downgrade_stop "no launch condition" \
   -q "DELETE FROM LaunchCondition WHERE Condition = 'NOT WIX_DOWNGRADE_DETECTED'"
 mutation insecure_property "SecureCustomProperties" \
   -q "UPDATE Property SET Value = 'WIX_DOWNGRADE_DETECTED' WHERE Property = 'SecureCustomProperties'"
+mutation same_version_insecure "VELOMETRA_SAME_VERSION_DETECTED is not in SecureCustomProperties" \
+  -q "UPDATE Property SET Value = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED' WHERE Property = 'SecureCustomProperties'"
+mutation shared_upgrade_property "set by more than one row" \
+  -q "DELETE FROM Upgrade WHERE Attributes = 769" -q "$(same_version_row 769 WIX_UPGRADE_DETECTED)"
 mutation no_remove_existing "RemoveExistingProducts is not scheduled" \
   -q "DELETE FROM InstallExecuteSequence WHERE Action = 'RemoveExistingProducts'"
 mutation remove_after_install "RemoveExistingProducts (.*) is not between" \

@@ -105,7 +105,7 @@ TEST_F(Win32AccessibilityTest, EachInstrumentReadsItsRoleNameValueAndState) {
     const TRead tank = Read(*Form1->Panel2);
     EXPECT_EQ(tank.Children, 1);
     EXPECT_EQ(tank.Role, ROLE_SYSTEM_PROGRESSBAR);
-    EXPECT_EQ(tank.Name, L"Livello del serbatoio: 0 L");
+    EXPECT_EQ(tank.Name, L"Livello del serbatoio");
     EXPECT_EQ(tank.Value, L"0 L");
     EXPECT_EQ(tank.Description, L"fermo");
 }
@@ -120,7 +120,8 @@ TEST_F(Win32AccessibilityTest, ReadsFollowTheFieldsAsTheButtonsChangeThem) {
     const TRead tank = Read(*Form1->Panel2);
     EXPECT_EQ(tank.Description, L"in riempimento");
     EXPECT_NE(tank.Value, L"0 L");
-    EXPECT_EQ(tank.Name, L"Livello del serbatoio: " + tank.Value);
+    // The name stays while the value carries the level.
+    EXPECT_EQ(tank.Name, L"Livello del serbatoio");
 }
 
 TEST_F(Win32AccessibilityTest, AnObjectKeptAfterItsWindowIsGoneAnswersWithAnError) {
@@ -208,13 +209,15 @@ TEST_F(Win32AccessibilityTest, ARunningDialIsAnnouncedAtMostOnceASecond) {
         TEventListener::Of(EVENT_OBJECT_DESCRIPTIONCHANGE, win32::Wnd(*Form1->Panel1)).empty());
 }
 
-TEST_F(Win32AccessibilityTest, TheTanksReadOutIsAnnouncedAsANameChange) {
+// The level is announced as a value change; the name stays, so a screen reader does not say
+// the level twice.
+TEST_F(Win32AccessibilityTest, TheTanksLevelIsAnnouncedAsAValueChangeUnderAFixedName) {
     const TEventListener listener;
     ASSERT_TRUE(listener.Installed());
     Form1->Button2->Click();
     TPlatform::ProcessEvents(1500);
     HWND tank = win32::Wnd(*Form1->Panel2);
-    EXPECT_FALSE(TEventListener::Of(EVENT_OBJECT_NAMECHANGE, tank).empty());
+    EXPECT_TRUE(TEventListener::Of(EVENT_OBJECT_NAMECHANGE, tank).empty());
     EXPECT_FALSE(TEventListener::Of(EVENT_OBJECT_DESCRIPTIONCHANGE, tank).empty());
     EXPECT_FALSE(TEventListener::Of(EVENT_OBJECT_VALUECHANGE, tank).empty());
     // Nothing of the dial, which stands still.

@@ -128,4 +128,82 @@ TEST_F(Win32DpiChangeTest, ADpiChangeResizesTheWindowOnceToTheSuggestedRectangle
     EXPECT_EQ(Form1->Panel1->BoundsRect(), (TRect{12, 12, 332, 422}));
 }
 
+// A window the user sized keeps its size across a DPI change: the answer is the client it has
+// now, scaled, in the new DPI's frame, not the layout's size.
+TEST_F(Win32DpiChangeTest, AnswersTheUsersClientScaledWithTheNewDpisFrame) {
+    const SIZE sized = Framed(800, 500, 96);
+    SetWindowPos(FormWnd(), nullptr, 0, 0, sized.cx, sized.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    TPlatform::ProcessEvents(50);
+    RECT client{};
+    GetClientRect(FormWnd(), &client);
+    ASSERT_EQ(client.right, 800);
+    ASSERT_EQ(client.bottom, 500);
+    EXPECT_EQ(Form1->ClientWidth(), 800);
+    EXPECT_EQ(Form1->ClientHeight(), 500);
+    SIZE size{0, 0};
+    EXPECT_NE(SendMessageW(FormWnd(), WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&size)),
+              0);
+    const SIZE expected = Framed(1200, 750, 144);
+    EXPECT_EQ(size.cx, expected.cx);
+    EXPECT_EQ(size.cy, expected.cy);
+}
+
+// A maximised window stays maximised through a DPI change, and the form has the client the
+// system gave it, before and after.
+TEST_F(Win32DpiChangeTest, AMaximisedWindowStaysMaximisedWithTheSystemsSize) {
+    ShowWindow(FormWnd(), SW_MAXIMIZE);
+    TPlatform::ProcessEvents(100);
+    ASSERT_NE(IsZoomed(FormWnd()), 0);
+    RECT client{};
+    GetClientRect(FormWnd(), &client);
+    EXPECT_EQ(Form1->ClientWidth(), client.right);
+    EXPECT_EQ(Form1->ClientHeight(), client.bottom);
+    RECT window{};
+    GetWindowRect(FormWnd(), &window);
+    // The system's rectangle for a maximised window is the one it fills on the new monitor.
+    SendMessageW(FormWnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&window));
+    TPlatform::ProcessEvents(100);
+    EXPECT_NE(IsZoomed(FormWnd()), 0);
+    EXPECT_EQ(Form1->PixelsPerInch(), 144);
+    GetClientRect(FormWnd(), &client);
+    EXPECT_EQ(Form1->ClientWidth(), client.right);
+    EXPECT_EQ(Form1->ClientHeight(), client.bottom);
+}
+
+// The width of an icon's image; 0 without one.
+int IconWidth(HICON icon) {
+    ICONINFO info{};
+    if (icon == nullptr || GetIconInfo(icon, &info) == 0)
+        return 0;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+int WindowIconWidth(HWND wnd, WPARAM which) {
+    return IconWidth(reinterpret_cast<HICON>(SendMessageW(wnd, WM_GETICON, which, 0)));
+}
+
+// The window's big and small icons are the sizes of its monitor's DPI, from the executable's
+// own images (no stretching of one), and follow a DPI change; the class icons are the primary
+// monitor's.
+TEST_F(Win32WindowTest, TheIconsHaveTheSizesOfTheWindowsDpi) {
+    Start({[](HWND) { return 144U; }, [] { return 120U; }});
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_BIG), 48);
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_SMALL), 24);
+    EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(FormWnd(), GCLP_HICON))), 40);
+    EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(GetClassLongPtrW(FormWnd(), GCLP_HICONSM))), 20);
+
+    SIZE size{0, 0};
+    SendMessageW(FormWnd(), WM_GETDPISCALEDSIZE, 192, reinterpret_cast<LPARAM>(&size));
+    const RECT suggested{0, 0, size.cx, size.cy};
+    SendMessageW(FormWnd(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_BIG), 64);
+    EXPECT_EQ(WindowIconWidth(FormWnd(), ICON_SMALL), 32);
+}
+
 } // namespace

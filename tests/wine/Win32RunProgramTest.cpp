@@ -115,6 +115,28 @@ INSTANTIATE_TEST_SUITE_P(
                            L"\r\nthe layout is missing.\r\n"}),
     [](const auto& row) { return std::string(row.param.Name); });
 
+// Once the program runs, DLLs come from System32 alone: a DLL beside the executable is not
+// loaded by its bare name, though it loads when named in full.
+TEST(Win32DllSearchTest, ADllBesideTheExecutableIsNotFoundByName) {
+    std::wstring beside(MAX_PATH, L'\0');
+    beside.resize(GetModuleFileNameW(nullptr, beside.data(), MAX_PATH));
+    beside.resize(beside.rfind(L'\\') + 1);
+    beside += L"velometra_probe.dll";
+    ASSERT_NE(GetFileAttributesW(beside.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "velometra_probe.dll is built beside the suite";
+    ASSERT_EQ(GetModuleHandleW(L"velometra_probe.dll"), nullptr);
+    HMODULE byName = nullptr;
+    EXPECT_EQ(RunProgram("not-this-name", [&] { byName = LoadLibraryW(L"velometra_probe.dll"); }),
+              0);
+    EXPECT_EQ(byName, nullptr) << "loaded from beside the executable";
+    if (byName != nullptr)
+        FreeLibrary(byName);
+    HMODULE byPath = LoadLibraryW(beside.c_str());
+    EXPECT_NE(byPath, nullptr) << GetLastError();
+    if (byPath != nullptr)
+        FreeLibrary(byPath);
+}
+
 TEST(Win32ProgramPathTest, IsTheExecutablesOwnFullPathWhateverArgv0Says) {
     for (const char* argv0 : {static_cast<const char*>(nullptr), "", "C:\\elsewhere\\other.exe"}) {
         const std::string path = ProgramPath(argv0);

@@ -19,18 +19,17 @@ qsizetype Width(double value) {
     return QString::number(std::llround(value)).size();
 }
 
-// The instrument's reading in words: its name, then its value unless the name already ends
-// with it (the tank's name is its read-out). Screen readers present this text where they have
-// no value presentation for the role: Orca's flat review reads a dial by its name alone and a
-// progress bar as a bare percentage. Orca's review also keeps reading as many characters as
-// the text had when the review began, so trailing spaces hold the text at the length it has
-// at the widest value: a reading that grows is never cut short.
+// The instrument's reading in words: its name, then its value. Screen readers present this text
+// where they have no value presentation for the role: Orca's flat review reads a dial by its name
+// alone and a progress bar as a bare percentage. Orca's review also keeps reading as many
+// characters as the text had when the review began, so trailing spaces hold the text at the length
+// it has at the widest value: a reading that grows is never cut short.
 QString ReadingText(const TAccessibleState& state) {
     const QString name = qt::ToQString(state.Name);
     const QString value = qt::ToQString(state.ValueText);
-    QString text = value.isEmpty() || name.endsWith(value) ? name
-                   : name.isEmpty()                        ? value
-                                                           : name + QStringLiteral(": ") + value;
+    QString text = value.isEmpty()  ? name
+                   : name.isEmpty() ? value
+                                    : name + QStringLiteral(": ") + value;
     const qsizetype shortBy =
         std::max(Width(state.Minimum), Width(state.Maximum)) - Width(state.Value);
     if (shortBy > 0)

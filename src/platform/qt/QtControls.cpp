@@ -273,12 +273,17 @@ void TButtonWidget::SetText(const String& text) {
 
 namespace {
 
-// The icon from pixels built into the program: decoding its PNG would load the toolkit's
-// image-format plugins, half a megabyte and several libraries for one small picture.
+// The icon from pixels built into the program: decoding its PNGs would load the toolkit's
+// image-format plugins, half a megabyte and several libraries for a few small pictures. Every
+// size goes along, so the window manager picks the one it shows rather than scaling one.
 QIcon WindowIcon() {
-    const QImage pixels(reinterpret_cast<const uchar*>(kIconPixels), kIconWidth, kIconHeight,
-                        kIconWidth * 4, QImage::Format_ARGB32);
-    return QIcon(QPixmap::fromImage(pixels));
+    QIcon icon;
+    for (const TIconImage& image : kIconImages) {
+        const QImage pixels(reinterpret_cast<const uchar*>(image.Pixels), image.Size, image.Size,
+                            image.Size * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(pixels));
+    }
+    return icon;
 }
 
 bool SizedBySystem(const QWidget* window) {

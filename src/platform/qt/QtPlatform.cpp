@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Resources live in a static library, so nothing would pull them in without this call.
@@ -206,6 +208,8 @@ class TQtBackend final : public IBackend {
     }
 
   private:
+    // The desktop entry's name (velometra.desktop), the lowercase command's.
+    static constexpr const char* DesktopName = "velometra";
     // The toolkit keeps references to these for its whole life.
     int FArgc = 1;
     char* FArgv[2] = {nullptr, nullptr};
@@ -223,12 +227,17 @@ TQtBackend::TQtBackend(const char* programName) {
     // a completion event that wakes the program twice more; a plain put costs neither.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    FArgv[0] = const_cast<char*>(programName);
+    // The toolkit names the X11 window's instance after argv[0] and its class after the
+    // application: both are the desktop entry's name, which is also the Wayland app id, so a
+    // dock or a task switcher finds the entry, its icon and its launch feedback by name.
+    FArgv[0] = const_cast<char*>(DesktopName);
     TStartDiagnosis diagnosis;
     diagnosis.Program = FileName(programName);
     StartDiagnosis = &diagnosis;
     diagnosis.Previous = qInstallMessageHandler(StartMessageHandler);
     FApp = std::make_unique<QApplication>(FArgc, FArgv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(DesktopName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopName));
     qInstallMessageHandler(diagnosis.Previous);
     StartDiagnosis = nullptr;
     // A platform without a screen (a frame buffer that is not there) has nowhere to show
@@ -259,11 +268,20 @@ TQtBackend::TQtBackend(const char* programName) {
 
 } // namespace
 
+// Nothing to set: the dynamic loader follows the system's paths.
+void PrepareProcess() {}
+
 std::unique_ptr<IBackend> CreateBackend(const char* programName) {
     return std::make_unique<TQtBackend>(programName);
 }
 
+// The executable the program runs from, links followed: started as `velometra` (the link the
+// package installs), it is still Velometra, and its error report keeps that title.
 std::string ProgramPath(const char* argv0) {
+    std::error_code error;
+    const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && !running.empty())
+        return running.string();
     return argv0 != nullptr && *argv0 != '\0' ? argv0 : "Velometra";
 }
 

@@ -79,7 +79,8 @@ class TFormHandle final : public TWindowHandle {
     // The form's control that last had the focus, given it back on activation.
     HWND LastFocus = nullptr;
     // While a DPI change rescales the layout: the window takes the system's one rectangle
-    // afterwards instead of each size the layout passes through.
+    // afterwards instead of each size the layout passes through. Also while the window takes
+    // a size the form asked for: that resize is not told back to the form.
     bool HoldSize = false;
 };
 
@@ -163,6 +164,16 @@ struct TDpiSource {
 void SetDpiSource(TDpiSource source);
 // A system DLL's function, from System32 only; null where the system lacks it.
 FARPROC SystemFunction(const wchar_t* module, const char* name);
+// The program's big and small icons, loaded at the sizes the system uses at dpi.
+struct TProgramIcons {
+    HICON Big;
+    HICON Small;
+};
+TProgramIcons ProgramIconsForDpi(UINT dpi);
+// Gives a window the program's icons for dpi, destroying those it had; DropWindowIcons
+// destroys them when the window goes.
+void SetWindowIcons(HWND wnd, UINT dpi);
+void DropWindowIcons(HWND wnd);
 // Creates the first form's window ahead of its layout, hidden, and returns its DPI: the
 // layout is scaled once, to the monitor the window opens on.
 UINT PrepareFormWindow();

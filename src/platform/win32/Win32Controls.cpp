@@ -252,6 +252,37 @@ void ActivateFocus(TForm& form, TFormHandle& handle) {
         SetFocus(target);
 }
 
+// The user or the system sized the window: the form's client follows, so that a DPI change
+// scales the size the window has rather than the layout's. The window already has that size:
+// it is not sized again from it.
+void FollowClientSize(TForm& form, HWND wnd) {
+    RECT client{};
+    GetClientRect(wnd, &client);
+    if (client.right == form.ClientWidth() && client.bottom == form.ClientHeight())
+        return;
+    TFormHandle* handle = FormHandleOf(wnd);
+    const bool held = handle != nullptr && std::exchange(handle->HoldSize, true);
+    form.SetClientSize(client.right, client.bottom);
+    if (handle != nullptr)
+        handle->HoldSize = held;
+}
+
+// Whether the window's size came from the user or the system rather than from the form's own
+// client framed at the window's DPI (which the form has already).
+bool SizedFromOutside(HWND wnd, const TForm& form) {
+    const TFormHandle* handle = FormHandleOf(wnd);
+    if (handle == nullptr || handle->HoldSize)
+        return false;
+    RECT window{};
+    GetWindowRect(wnd, &window);
+    const RECT own = WindowRectForClient(form.ClientWidth(), form.ClientHeight(),
+                                         static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE)),
+                                         static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE)),
+                                         DpiForWindow(wnd));
+    return IsZoomed(wnd) != 0 || window.right - window.left != own.right - own.left ||
+           window.bottom - window.top != own.bottom - own.top;
+}
+
 // The system's rectangle for a DPI change is the one resize: the layout's own size changes
 // are held back meanwhile.
 void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
@@ -273,11 +304,15 @@ void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
         THold& operator=(const THold&) = delete;
     };
     {
+        // The suggested rectangle frames the client the form now has, which the resize keeps.
         const THold hold(wnd, FormHandleOf(wnd));
         form.ScaleForPPI(static_cast<std::int32_t>(dpi));
+        SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A maximised window keeps the size the system gives it on the new monitor.
+    if (IsZoomed(wnd))
+        FollowClientSize(form, wnd);
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -364,7 +399,15 @@ LRESULT FormMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DPICHANGED:
         RescaleForDpi(*form, wnd, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        SetWindowIcons(wnd, HIWORD(wParam));
         return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED && SizedFromOutside(wnd, *form))
+            FollowClientSize(*form, wnd);
+        break;
+    case WM_DESTROY:
+        DropWindowIcons(wnd);
+        break;
     case WM_CLOSE:
         // The window goes when the application object ends, after the message loop. Not
         // hidden first: Wine would wait for a window manager to confirm the unmapping.
@@ -381,11 +424,6 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) 
                   [&] { return FormMessage(wnd, message, wParam, lParam); });
 }
 
-HICON ProgramIcon(int size) {
-    return static_cast<HICON>(
-        LoadImageW(Instance(), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
-
 } // namespace
 
 void RegisterWindowClasses() {
@@ -394,8 +432,10 @@ void RegisterWindowClasses() {
     form.lpfnWndProc = FormProc;
     form.hInstance = Instance();
     form.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-    form.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
-    form.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
+    // For windows on the primary monitor; each form gets its own for its monitor's DPI.
+    const TProgramIcons icons = ProgramIconsForDpi(DpiForPrimaryMonitor());
+    form.hIcon = icons.Big;
+    form.hIconSm = icons.Small;
     form.lpszClassName = kFormClass;
     RegisterClassExW(&form);
 
@@ -413,7 +453,14 @@ void RegisterWindowClasses() {
 }
 
 void UnregisterWindowClasses() {
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    const bool registered = GetClassInfoExW(Instance(), kFormClass, &form) != 0;
     UnregisterClassW(kFormClass, Instance());
+    if (registered) {
+        DestroyIcon(form.hIcon);
+        DestroyIcon(form.hIconSm);
+    }
     UnregisterClassW(kPanelClass, Instance());
 }
 
@@ -632,19 +679,24 @@ void TWindowHandle::AccessibleChanged(const TPaintBox& /*box*/, std::size_t inde
 }
 
 void TFormHandle::SetBounds(const TRect& bounds) {
-    if (HoldSize)
+    // A maximised window keeps the size the system gave it.
+    if (HoldSize || IsZoomed(Wnd))
         return;
     const RECT frame = WindowRectForClient(
         bounds.Width(), bounds.Height(), static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_STYLE)),
         static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_EXSTYLE)), DpiForWindow(Wnd));
+    // The form has its size already: the resize that follows is not told back to it.
+    HoldSize = true;
     SetWindowPos(Wnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HoldSize = false;
 }
 
 // The layout was scaled to the primary monitor; the window may have opened on another.
 void TFormHandle::FollowMonitor() {
     if (auto* form = dynamic_cast<TForm*>(ControlOf(Wnd)))
         form->ScaleForPPI(static_cast<std::int32_t>(DpiForWindow(Wnd)));
+    SetWindowIcons(Wnd, DpiForWindow(Wnd));
 }
 
 namespace {

@@ -441,6 +441,13 @@ void TWin32Backend::ProcessEvents(int milliseconds) {
 
 } // namespace win32
 
+// Every DLL loaded from here on, by the program or by a system DLL on its behalf, comes from
+// System32: never from the program's folder, the current folder or the search path, where a
+// planted DLL could wait.
+void PrepareProcess() {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 std::unique_ptr<IBackend> CreateBackend(const char* /*programName*/) {
     return std::make_unique<win32::TWin32Backend>();
 }
