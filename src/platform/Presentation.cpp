@@ -215,11 +215,10 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
             FNext.Replay(target);
             changed.push_back(FBox.ClientRect());
         } else {
-            // What the system asks for goes up whole, as it is drawn.
-            if (!asked.Empty()) {
+            // What the system asks for is drawn whole; its own paint puts it up, so it is
+            // not handed back (a backend would ask for the same paint again).
+            if (!asked.Empty())
                 FNext.Replay(ClippedTo(target, asked));
-                changed.push_back(asked);
-            }
             // The damage bounds what may change; what did change within it is usually less
             // (a new reading shares most of its glyphs with the old one), and only that goes
             // up.

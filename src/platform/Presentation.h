@@ -68,8 +68,10 @@ class TPresentation {
     void Stale() { FCurrent = false; }
 
     // Paints now if NeedsPaint or asked (the part of the paint box, in its own coordinates,
-    // that the system asks for) is not empty, rasterises what differs from the last paint
-    // and asked, and returns those rectangles (paint-box coordinates).
+    // that the system asks for) is not empty, and rasterises asked and what differs from the
+    // last paint. Returns the rectangles (paint-box coordinates) around the pixels that
+    // changed outside asked, which the system's own paint puts up; after a paint at a new
+    // size, colour or picture, the whole paint box.
     std::vector<TRect> UpdateShown(const TRect& asked = {});
     // What the screen shows: the window system's picture, or the paint box's own.
     raster::TPixelBuffer Shown() const;
