@@ -88,6 +88,25 @@ class Win32RepaintTest : public ::testing::Test {
     }
 };
 
+// A repaint the system asks for is served once: the panel must not ask for its own exposed
+// area again, which would repaint it for ever.
+TEST_F(Win32RepaintTest, TheSystemsRepaintIsServedAndThenTheWindowRests) {
+    struct TCase {
+        const char* Label;
+        UINT Flags;
+    };
+    for (const TCase& c : {TCase{"whole window", RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN},
+                           TCase{"at once", RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW}}) {
+        const int before = Paints1;
+        RedrawWindow(win32::Wnd(*Form1), nullptr, nullptr, c.Flags);
+        TPlatform::ProcessEvents(150);
+        EXPECT_GT(Paints1, before) << c.Label << ": the repaint did not run the paint handler";
+        const int served = Paints1;
+        TPlatform::ProcessEvents(300);
+        EXPECT_EQ(Paints1, served) << c.Label << ": the dial kept repainting with nothing asked";
+    }
+}
+
 TEST_F(Win32RepaintTest, APropertyWrittenWhileStoppedShowsAfterTheSystemsRepaintAndNotBefore) {
     TPaintBox& dial = *Form1->PaintBox1;
     const auto before = OnScreen(dial);
