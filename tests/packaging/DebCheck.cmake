@@ -42,8 +42,12 @@ foreach(tag no-copyright-file no-changelog copyright-without-copyright-notice
     message(FATAL_ERROR "lintian: ${tag}")
   endif()
 endforeach()
-# Clean with informational tags shown (-I) too: any tag at all fails.
+# Clean with informational tags shown (-I) too: any tag at all fails, but for the one a
+# Debug build is let off below.
 string(REGEX MATCHALL "(^|\n)[EWI]: [^\n]+" tags "${output}")
+if(BUILD_TYPE STREQUAL "Debug")
+  list(FILTER tags EXCLUDE REGEX " hardening-no-fortify-functions( |$)")
+endif()
 if(tags)
   message(FATAL_ERROR "lintian tags: ${tags}")
 endif()
