@@ -251,10 +251,10 @@ void TPanel::Expose(IExposedArea& area) {
         // stopped, the system's colours), and a failed OnPaint leaves what it drew before the
         // error. A paint that only puts up what a paint just changed draws nothing.
         TRect asked;
-        if (!putUp[i] || presentation.ShownMoved()) {
+        if (const bool moved = presentation.ShownMoved(); !putUp[i] || moved) {
             asked = area.ExposedPart(bounds).Translated(-bounds.Left, -bounds.Top);
             // Pixels the window system lost are not what the kept paint says they are.
-            if (lost || presentation.ShownMoved())
+            if (lost || moved)
                 presentation.Stale();
         }
         if (presentation.NeedsPaint() || !asked.Empty()) {
@@ -342,10 +342,7 @@ void TPaintBox::Present() {
                    [this](const TRect& r) { return r.Translated(Left(), Top()); });
     FPresentation->PutUpPending = true;
     parent->PutUp(changed);
-    if (!PaintQueue().Serving()) {
-        if (IBackend* backend = Backend())
-            backend->FlushPutUps();
-    }
+    PaintQueue().FlushUnlessServing();
 }
 
 String WithoutAccelerators(const String& caption) {

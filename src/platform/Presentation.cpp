@@ -125,6 +125,11 @@ void TPaintQueue::ServeAll() {
     FlushPutUps();
 }
 
+void TPaintQueue::FlushUnlessServing() {
+    if (FServingDepth == 0)
+        FlushPutUps();
+}
+
 void TPaintQueue::EndBatch() {
     if (--FBatchDepth == 0 && !FPending.empty())
         ServeAll();

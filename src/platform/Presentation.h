@@ -30,8 +30,9 @@ class TPaintQueue {
     void Forget(const TPaintBox& box);
     // Serves every queued paint and puts up what they changed.
     void ServeAll();
-    // Whether a round of paints is being served, whose put-ups go up together at its end.
-    bool Serving() const { return FServingDepth > 0; }
+    // Puts up what paints handed up, unless a round of paints is being served: its
+    // put-ups go up together at its end.
+    void FlushUnlessServing();
 
     void BeginBatch() { ++FBatchDepth; }
     void EndBatch();
