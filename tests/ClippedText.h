@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,32 @@ struct TClippedText {
     // A buffer over pixels of the cases' size.
     static raster::TPixelBuffer BufferOf(std::vector<raster::TPixel>& pixels) {
         return {pixels.data(), kWidth, kHeight, kWidth};
+    }
+
+    // The part of the cases' picture that clip lets through.
+    static raster::TClipRect PartOf(const raster::TClipRect& clip) {
+        const int left = std::clamp(clip.Left, 0, kWidth);
+        const int top = std::clamp(clip.Top, 0, kHeight);
+        return {left, top, std::clamp(clip.Right, left, kWidth),
+                std::clamp(clip.Bottom, top, kHeight)};
+    }
+
+    // The pixels of part, row after row.
+    static std::vector<raster::TPixel> Cut(const std::vector<raster::TPixel>& pixels,
+                                           const raster::TClipRect& part) {
+        std::vector<raster::TPixel> cut;
+        for (int y = part.Top; y < part.Bottom; ++y)
+            cut.insert(cut.end(), pixels.begin() + y * kWidth + part.Left,
+                       pixels.begin() + y * kWidth + part.Right);
+        return cut;
+    }
+
+    // A buffer over part's pixels (Cut's), placed where part lies in the picture.
+    static raster::TPixelBuffer PlacedBufferOf(std::vector<raster::TPixel>& pixels,
+                                               const raster::TClipRect& part) {
+        const int width = part.Right - part.Left;
+        return raster::TPixelBuffer(pixels.data(), width, part.Bottom - part.Top, width)
+            .PlacedAt(part.Left, part.Top);
     }
 
     // The clipped draw's pixels in after, against the unclipped draw's and the background.

@@ -91,7 +91,7 @@ class INativeWindow {
     // to each device pixel, where a paint may draw straight into them before PutUp puts the
     // changed ones up; valid until the event loop runs again. Null where the system keeps
     // no such picture or does not let it be drawn into between paints: the layer then keeps
-    // a picture of its own and hands it over through IExposedArea::Copy.
+    // no pixels, and the panel's paint gets them a band at a time through IExposedArea::Copy.
     virtual raster::TPixelBuffer ShownPixels(const TRect& /*rect*/) { return {}; }
 
     // Runs call once, milliseconds from now, unless the window is destroyed first; a new

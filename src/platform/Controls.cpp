@@ -261,9 +261,7 @@ void TPanel::Expose(IExposedArea& area) {
             for (const TRect& r : presentation.UpdateShown(asked))
                 area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
         }
-        const raster::TPixelBuffer shown = presentation.Shown();
-        if (shown.Pixels != nullptr)
-            area.Copy(shown, bounds.TopLeft());
+        presentation.CopyTo(area, bounds.TopLeft());
     }
 }
 

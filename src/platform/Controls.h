@@ -199,9 +199,8 @@ class TPaintBox : public TControl {
     // The pixels of the last paint, until another paint box paints: they share a surface.
     const raster::TPixelBuffer& Surface() const;
 
-    // What the screen shows of this paint box: the window system's own picture where it
-    // keeps one that paints may draw into (INativeWindow::ShownPixels), else a picture kept
-    // for it, which the backend's paint copies from.
+    // What the screen shows of this paint box, where the window system keeps a picture that
+    // paints draw into (INativeWindow::ShownPixels); empty where it keeps none.
     raster::TPixelBuffer Shown() const;
     // True while the picture on screen may be out of date: a paint is pending, or the
     // paint box has not been painted at its current size, font and colour.

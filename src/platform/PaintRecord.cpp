@@ -203,7 +203,7 @@ void TPaintRecord::Replay(const raster::TPixelBuffer& target) const {
     const TRect clip = Intersection(
         CutTo({target.Clip.Left, target.Clip.Top, target.Clip.Right, target.Clip.Bottom}, FWidth,
               FHeight),
-        CutTo({0, 0, target.Width, target.Height}, FWidth, FHeight));
+        CutTo({target.OriginX, target.OriginY, target.Right(), target.Bottom()}, FWidth, FHeight));
     if (clip.Empty() || target.Pixels == nullptr)
         return;
     // The surface starts as the background, unless the first operation covers it anyway.

@@ -50,35 +50,84 @@ void KeepPixels(const raster::TPixelBuffer& target, const TRect& rect,
     kept.resize(static_cast<std::size_t>(rect.Width()) * static_cast<std::size_t>(rect.Height()));
     auto out = kept.begin();
     for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
-        const raster::TPixel* row = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Stride;
-        out = std::copy(row + rect.Left, row + rect.Right, out);
+        const raster::TPixel* row = target.Address(rect.Left, y);
+        out = std::copy(row, row + rect.Width(), out);
     }
 }
 
-// The smallest rectangle around the pixels of rect that differ from kept (KeepPixels').
+// The smallest rectangle around the pixels of rect (inside target) that differ from before,
+// rect's pixels row after row.
 TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
-                    const std::vector<raster::TPixel>& kept) {
+                    const raster::TPixel* before) {
     TRect changed{rect.Right, rect.Bottom, rect.Left, rect.Top};
-    auto before = kept.begin();
     for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
-        const raster::TPixel* row = target.Pixels + static_cast<std::ptrdiff_t>(y) * target.Stride;
-        const auto end = before + rect.Width();
-        const auto first = std::mismatch(before, end, row + rect.Left);
+        const raster::TPixel* row = target.Address(rect.Left, y);
+        const raster::TPixel* end = before + rect.Width();
+        const auto first = std::mismatch(before, end, row);
         if (first.first != end) {
             // The last differing pixel, searched from the row's end.
-            std::int32_t last = rect.Right - 1;
-            auto back = end - 1;
-            while (*back == row[last]) {
-                --back;
+            std::int32_t last = rect.Width() - 1;
+            while (before[last] == row[last])
                 --last;
-            }
-            const auto left = static_cast<std::int32_t>(first.second - row);
+            const auto left = rect.Left + static_cast<std::int32_t>(first.second - row);
             changed = {std::min(changed.Left, left), std::min(changed.Top, y),
-                       std::max(changed.Right, last + 1), y + 1};
+                       std::max(changed.Right, rect.Left + last + 1), y + 1};
         }
         before = end;
     }
     return changed.Empty() ? TRect{} : changed;
+}
+
+TRect Bounding(const TRect& a, const TRect& b) {
+    if (a.Empty())
+        return b;
+    if (b.Empty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+// Where a paint box whose window system keeps no picture is rasterised, a band at a time:
+// the band's pixels, and what they were for a band that is compared with its last paint.
+std::vector<raster::TPixel> gBandPixels;
+std::vector<raster::TPixel> gBandBefore;
+
+// Calls each with the bands of rect, top to bottom, each of whole rows of rect and at most
+// kBandPixels pixels (one row where a row is longer).
+template <typename TEach> void ForEachBand(const TRect& rect, TEach each) {
+    if (rect.Empty())
+        return;
+    const std::int32_t rows = std::max<std::int32_t>(
+        1, static_cast<std::int32_t>(kBandPixels / static_cast<std::size_t>(rect.Width())));
+    for (std::int32_t top = rect.Top; top < rect.Bottom; top += std::min(rows, rect.Bottom - top))
+        each(TRect{rect.Left, top, rect.Right, std::min(rect.Bottom, top + rows)});
+}
+
+// record's pixels of band, in pixels placed over it.
+raster::TPixelBuffer RasteriseBand(const TPaintRecord& record, const TRect& band,
+                                   std::vector<raster::TPixel>& pixels) {
+    const std::size_t count =
+        static_cast<std::size_t>(band.Width()) * static_cast<std::size_t>(band.Height());
+    if (pixels.size() < count)
+        pixels.resize(count);
+    const raster::TPixelBuffer placed =
+        raster::TPixelBuffer(pixels.data(), band.Width(), band.Height(), band.Width())
+            .PlacedAt(band.Left, band.Top);
+    record.Replay(placed);
+    if (ITextRenderer* renderer = TextRenderer())
+        renderer->Release(placed);
+    return placed;
+}
+
+// The smallest rectangle around the pixels of rect that next draws otherwise than kept.
+TRect ChangedBetween(const TPaintRecord& kept, const TPaintRecord& next, const TRect& rect) {
+    TRect changed;
+    ForEachBand(rect, [&](const TRect& band) {
+        RasteriseBand(kept, band, gBandBefore);
+        const raster::TPixelBuffer after = RasteriseBand(next, band, gBandPixels);
+        changed = Bounding(changed, ChangedWithin(after, band, gBandBefore.data()));
+    });
+    return changed;
 }
 
 bool Contains(const TRect& outer, const TRect& inner) {
@@ -182,7 +231,25 @@ bool TPresentation::ShownMoved() const {
 }
 
 raster::TPixelBuffer TPresentation::Shown() const {
-    return FShownByWindow ? WindowPicture() : FOwn;
+    return FShownByWindow ? WindowPicture() : raster::TPixelBuffer{};
+}
+
+void TPresentation::CopyTo(IExposedArea& area, TPoint origin) {
+    if (FShownByWindow) {
+        if (const raster::TPixelBuffer shown = WindowPicture(); shown.Pixels != nullptr)
+            area.Copy(shown, origin);
+        return;
+    }
+    if (!FKeptValid)
+        return;
+    const TRect bounds = FBox.ClientRect().Translated(origin.X, origin.Y);
+    const TRect exposed = area.ExposedPart(bounds).Translated(-origin.X, -origin.Y);
+    ForEachBand(exposed, [&](const TRect& band) {
+        const TRect place = band.Translated(origin.X, origin.Y);
+        if (!area.Exposes(place))
+            return;
+        area.Copy(RasteriseBand(FKept, band, gBandPixels), place.TopLeft());
+    });
 }
 
 std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
@@ -192,26 +259,15 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
     bool whole = !FCurrent || !FKeptValid || FKeptTrust != PaintTrustGeneration();
     const std::exception_ptr error = Record(FNext);
 
-    raster::TPixelBuffer target = WindowPicture();
+    const raster::TPixelBuffer target = WindowPicture();
     if (target.Pixels != nullptr) {
         whole = whole || !FShownByWindow || FShownAt != target.Pixels;
         FShownByWindow = true;
         FShownAt = target.Pixels;
-        std::vector<raster::TPixel>().swap(FOwnPixels);
-        FOwn = {};
     } else {
         whole = whole || FShownByWindow;
         FShownByWindow = false;
         FShownAt = nullptr;
-        const int width = std::max(FBox.Width(), 0);
-        const int height = std::max(FBox.Height(), 0);
-        if (FOwn.Width != width || FOwn.Height != height) {
-            FOwnPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                              0);
-            FOwn = {FOwnPixels.empty() ? nullptr : FOwnPixels.data(), width, height, width};
-            whole = true;
-        }
-        target = FOwn;
     }
 
     std::vector<TRect> changed;
@@ -232,14 +288,25 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
                     continue;
                 KeepPixels(target, r, FBefore);
                 FNext.Replay(ClippedTo(target, r));
-                if (const TRect moved = ChangedWithin(target, r, FBefore); !moved.Empty())
+                if (const TRect moved = ChangedWithin(target, r, FBefore.data()); !moved.Empty())
                     changed.push_back(moved);
             }
         }
         if (ITextRenderer* renderer = TextRenderer())
             renderer->Release(target);
+        FSurface = target;
+    } else if (whole) {
+        // The backend's paint replays the kept record over all of it, in bands.
+        if (const TRect all = FBox.ClientRect(); !all.Empty())
+            changed.push_back(all);
+    } else {
+        for (const TRect& r : PaintDamage(FKept, FNext)) {
+            if (Contains(asked, r))
+                continue;
+            if (const TRect moved = ChangedBetween(FKept, FNext, r); !moved.Empty())
+                changed.push_back(moved);
+        }
     }
-    FSurface = target;
     std::swap(FKept, FNext);
     FKeptValid = true;
     FKeptTrust = PaintTrustGeneration();
@@ -267,7 +334,11 @@ const raster::TPixelBuffer& TPresentation::Paint() {
 }
 
 std::size_t TPresentation::Bytes() const {
-    return FKept.Bytes() + FNext.Bytes() + FOwnPixels.capacity() * sizeof(raster::TPixel);
+    return FKept.Bytes() + FNext.Bytes();
+}
+
+std::size_t BandScratchBytes() {
+    return (gBandPixels.capacity() + gBandBefore.capacity()) * sizeof(raster::TPixel);
 }
 
 } // namespace vcl

@@ -2,10 +2,11 @@
 // box its kept paint, the damage a new paint does to it and the pixels that go up.
 //
 // Every paint runs OnPaint in full, recorded. The record is compared with the one kept from
-// the paint box's last paint: only where they differ is anything rasterised, straight into
-// the picture the window system keeps where it lets a paint draw into it, else into a
-// picture of the paint box's own; and only that goes up. A paint the system asks for
-// rasterises all it exposes as well.
+// the paint box's last paint: only where they differ is anything rasterised, and only that
+// goes up. Where the window system keeps a picture that paints may draw into, the damage is
+// rasterised straight into it. Where it keeps none, no picture is kept here either: the
+// backend's paint copies bands that the kept record is replayed into, each a few rows high.
+// A paint the system asks for rasterises all it exposes as well.
 #pragma once
 
 #include "platform/PaintRecord.h"
@@ -18,6 +19,7 @@
 
 namespace vcl {
 
+class IExposedArea;
 class TPaintBox;
 
 // Paint boxes waiting for their paint, served together once the event loop is free, so that
@@ -69,12 +71,17 @@ class TPresentation {
     void Stale() { FCurrent = false; }
 
     // Paints now if NeedsPaint or asked (the part of the paint box, in its own coordinates,
-    // that the system asks for) is not empty, and rasterises asked and what differs from the
-    // last paint. Returns the rectangles (paint-box coordinates) around the pixels that
-    // changed outside asked, which the system's own paint puts up; after a paint at a new
-    // size, colour or picture, the whole paint box.
+    // that the system asks for) is not empty. Returns the rectangles (paint-box coordinates)
+    // around the pixels that changed outside asked, which the system's own paint puts up;
+    // after a paint at a new size, colour or picture, the whole paint box. Where the window
+    // system keeps a picture, asked and what changed are rasterised into it.
     std::vector<TRect> UpdateShown(const TRect& asked = {});
-    // What the screen shows: the window system's picture, or the paint box's own.
+    // Hands what the paint box shows to a paint of its parent, the paint box's top-left
+    // corner at origin (parent coordinates): the window system's picture, or bands of the
+    // kept paint over what area exposes.
+    void CopyTo(IExposedArea& area, TPoint origin);
+    // The window system's picture of this paint box, which paints draw into; empty where it
+    // keeps none.
     raster::TPixelBuffer Shown() const;
     // The window system no longer has the picture this paint box drew into.
     bool ShownMoved() const;
@@ -84,7 +91,7 @@ class TPresentation {
     const raster::TPixelBuffer& Paint();
     const raster::TPixelBuffer& Surface() const { return FSurface; }
 
-    // The memory the kept paints and pictures hold.
+    // The memory the kept paints hold.
     std::size_t Bytes() const;
 
   private:
@@ -99,9 +106,6 @@ class TPresentation {
     // Where the window system's picture of this paint box was at its last paint.
     bool FShownByWindow = false;
     const raster::TPixel* FShownAt = nullptr;
-    // Where it keeps no picture to draw into: what is on screen, kept here.
-    std::vector<raster::TPixel> FOwnPixels;
-    raster::TPixelBuffer FOwn;
     // Paint's surface, and a paint inside another one's pixels.
     raster::TPixelBuffer FSurface;
     std::vector<raster::TPixel> FNestedPixels;
@@ -111,6 +115,11 @@ class TPresentation {
     std::exception_ptr Record(TPaintRecord& record);
     raster::TPixelBuffer WindowPicture() const;
 };
+
+// The bytes of the scratch that bands are rasterised into, for paint boxes whose window system
+// keeps no picture: a band is at most this many pixels, whatever the paint box's size.
+constexpr std::size_t kBandPixels = 16 * 1024;
+std::size_t BandScratchBytes();
 
 // Reports an error a paint raised, as a handler's error is reported.
 void ReportPaintError(const std::exception_ptr& error);

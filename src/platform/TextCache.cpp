@@ -19,18 +19,18 @@ struct TBox {
 // The part of box the target lets a draw write: inside the buffer and its clip. Pixels
 // outside the clip may be stale, so nothing outside it is read either.
 TBox Clip(TBox box, const raster::TPixelBuffer& target) {
-    return {std::max<std::int64_t>({box.Left, 0, target.Clip.Left}),
-            std::max<std::int64_t>({box.Top, 0, target.Clip.Top}),
-            std::min<std::int64_t>({box.Right, target.Width, target.Clip.Right}),
-            std::min<std::int64_t>({box.Bottom, target.Height, target.Clip.Bottom})};
+    return {std::max<std::int64_t>({box.Left, target.OriginX, target.Clip.Left}),
+            std::max<std::int64_t>({box.Top, target.OriginY, target.Clip.Top}),
+            std::min<std::int64_t>({box.Right, target.Right(), target.Clip.Right}),
+            std::min<std::int64_t>({box.Bottom, target.Bottom(), target.Clip.Bottom})};
 }
 
 // Whether every pixel of box (inside target) has one colour; that colour goes to colour.
 bool Plain(const raster::TPixelBuffer& target, const TBox& box, raster::TPixel& colour) {
-    colour = target.At(static_cast<int>(box.Left), static_cast<int>(box.Top));
+    colour = *target.Address(box.Left, box.Top);
     for (std::int64_t row = box.Top; row < box.Bottom; ++row) {
-        const raster::TPixel* p = target.Pixels + row * target.Stride;
-        if (std::any_of(p + box.Left, p + box.Right,
+        const raster::TPixel* p = target.Address(box.Left, row);
+        if (std::any_of(p, p + (box.Right - box.Left),
                         [colour](raster::TPixel v) { return v != colour; }))
             return false;
     }
@@ -104,8 +104,7 @@ void TTextCache::Draw(ITextRenderer& renderer, const raster::TPixelBuffer& targe
     for (std::int64_t row = visible.Top; row < visible.Bottom; ++row) {
         const raster::TPixel* from =
             kept.Pixels.data() + (row - reach.Top) * width + (visible.Left - reach.Left);
-        std::copy(from, from + (visible.Right - visible.Left),
-                  target.Pixels + row * target.Stride + visible.Left);
+        std::copy(from, from + (visible.Right - visible.Left), target.Address(visible.Left, row));
     }
 }
 

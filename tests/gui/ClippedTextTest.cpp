@@ -51,6 +51,32 @@ TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
     }
 }
 
+// A buffer holding only the part of the picture inside the clip, placed where that part
+// lies, gets the whole draw's pixels there: a paint rasterised band by band. Drawn twice, for
+// the first-draw and the prepared-text paths.
+TEST_P(ClippedTextTest, APartPlacedWhereItLiesGetsTheWholeDrawsPixels) {
+    const auto& [text, clip] = GetParam();
+    const vcl::TFont font = TClippedText::FontOf(text);
+    const vcl::String string = text.Text;
+    vcl::qt::TQtTextRenderer reference;
+    vcl::qt::TQtTextRenderer placed;
+    const std::vector<TPixel> background = TClippedText::Background();
+    const raster::TClipRect part = TClippedText::PartOf(clip.Rect);
+
+    for (int round = 0; round < 2; ++round) {
+        std::vector<TPixel> expected = background;
+        const TPixelBuffer expectedBuffer = TClippedText::BufferOf(expected);
+        reference.Draw(expectedBuffer, text.X, text.Y, font, string);
+        reference.Release(expectedBuffer);
+
+        std::vector<TPixel> actual = TClippedText::Cut(background, part);
+        const TPixelBuffer buffer = TClippedText::PlacedBufferOf(actual, part);
+        placed.Draw(buffer, text.X, text.Y, font, string);
+        placed.Release(buffer);
+        ASSERT_EQ(actual, TClippedText::Cut(expected, part)) << "round " << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, ClippedTextTest, TClippedText::Cases(), TClippedText::Name);
 
 } // namespace

@@ -36,10 +36,10 @@ class TBlendingRenderer final : public vcl::ITextRenderer {
               const vcl::TFont& font, const vcl::String& text) override {
         ++(target.Pixels == Surface ? TargetDraws : ScratchDraws);
         const auto ink = vcl::ColorToPixel(font.Color()) & 0xFFFFFFu;
-        const std::int64_t left = std::max(0, target.Clip.Left);
-        const std::int64_t top = std::max(0, target.Clip.Top);
-        const std::int64_t right = std::min(target.Width, target.Clip.Right);
-        const std::int64_t bottom = std::min(target.Height, target.Clip.Bottom);
+        const std::int64_t left = std::max<std::int64_t>(target.OriginX, target.Clip.Left);
+        const std::int64_t top = std::max<std::int64_t>(target.OriginY, target.Clip.Top);
+        const std::int64_t right = std::min<std::int64_t>(target.Right(), target.Clip.Right);
+        const std::int64_t bottom = std::min<std::int64_t>(target.Bottom(), target.Clip.Bottom);
         for (std::size_t i = 0; i < text.size(); ++i) {
             const std::int64_t first = static_cast<std::int64_t>(x) +
                                        static_cast<std::int64_t>(i) * 4 - (i == 0 ? FOverhang : 0);
@@ -53,7 +53,7 @@ class TBlendingRenderer final : public vcl::ITextRenderer {
                         (static_cast<unsigned>(text[i]) * 7u + static_cast<unsigned>(row) * 3u +
                          static_cast<unsigned>(column)) %
                         5u; // 0..4
-                    raster::TPixel& p = target.Pixels[py * target.Stride + px];
+                    raster::TPixel& p = *target.Address(px, py);
                     p = Blend(p, ink, weight);
                 }
             }

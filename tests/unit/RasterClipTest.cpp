@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <functional>
@@ -114,6 +115,28 @@ TEST_P(ClipTest, ClippedDrawIsTheUnclippedDrawInsideTheClipAndNothingOutside) {
                   kWidth, kHeight, clip.Rect, [&](int x, int y) { return clipped.At(x, y); },
                   [&](int x, int y) { return whole.At(x, y); }, Pattern),
               "");
+}
+
+// A buffer holding only a part of the picture (the clip's rectangle within it), placed where
+// that part lies, gets exactly the whole draw's pixels there, and nothing outside its own.
+TEST_P(ClipTest, APartPlacedWhereItLiesGetsTheWholeDrawsPixels) {
+    const auto& [shape, clip] = GetParam();
+    TPatterned whole;
+    shape.Draw(whole.Buffer());
+
+    const int left = std::clamp(clip.Rect.Left, 0, kWidth);
+    const int top = std::clamp(clip.Rect.Top, 0, kHeight);
+    const int right = std::clamp(clip.Rect.Right, left, kWidth);
+    const int bottom = std::clamp(clip.Rect.Bottom, top, kHeight);
+    testing_support::TPaddedBuffer part(right - left, bottom - top, 0, 2);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            part.At(x - left, y - top) = Pattern(x, y);
+    shape.Draw(part.Buffer().PlacedAt(left, top));
+    EXPECT_EQ(part.DamagedGuard(), "");
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            ASSERT_EQ(part.At(x - left, y - top), whole.At(x, y)) << "(" << x << ", " << y << ")";
 }
 
 auto Clips() {

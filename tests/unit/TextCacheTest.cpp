@@ -161,6 +161,53 @@ INSTANTIATE_TEST_SUITE_P(
                       TClipCase{"StripeThroughTheTextInside", {5, 4, 30, 18}, 10, 4}),
     TRowNames());
 
+struct TPartCase {
+    const char* Name;
+    raster::TClipRect Part; // inside the surface
+};
+
+class TextCachePartTest : public ::testing::TestWithParam<TPartCase> {};
+
+// A paint rasterised band by band: a buffer holding only a part of the surface, placed where
+// the part lies, gets the engine's pixels of the whole draw there, from the engine while the
+// text is new and from the kept picture after.
+TEST_P(TextCachePartTest, APartPlacedWhereItLiesGetsTheEnginesPixels) {
+    const raster::TClipRect& part = GetParam().Part;
+    const TFont font = Font(-5, 0x0000C0);
+    const String text = u"80 L";
+    const int x = 10, y = 8;
+    TBlendingRenderer engine;
+    TSurface expected;
+    engine.Draw(expected.Buffer(), x, y, font, text);
+
+    vcl::TTextCache cache;
+    TBlendingRenderer renderer;
+    int lastRoundDraws = 0;
+    for (int round = 0; round < 4; ++round) {
+        lastRoundDraws = -(renderer.ScratchDraws + renderer.TargetDraws);
+        testing_support::TPaddedBuffer actual(part.Right - part.Left, part.Bottom - part.Top,
+                                              kFace, 2);
+        cache.Draw(renderer, actual.Buffer().PlacedAt(part.Left, part.Top), x, y, font, text,
+                   renderer.Extent(font, text));
+        EXPECT_EQ(actual.DamagedGuard(), "");
+        for (int py = part.Top; py < part.Bottom; ++py)
+            for (int px = part.Left; px < part.Right; ++px)
+                ASSERT_EQ(actual.At(px - part.Left, py - part.Top), expected.At(px, py))
+                    << "round " << round << " at (" << px << ", " << py << ")";
+        lastRoundDraws += renderer.ScratchDraws + renderer.TargetDraws;
+    }
+    EXPECT_EQ(lastRoundDraws, 0) << "the last round did not come from the kept picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, TextCachePartTest,
+    ::testing::Values(TPartCase{"BandThroughTheText", {0, 9, 40, 12}},
+                      TPartCase{"LeftOfTheMiddle", {0, 0, 17, 24}},
+                      TPartCase{"RightOfTheMiddle", {17, 0, 40, 24}},
+                      TPartCase{"OverhangBelowOnly", {0, 13, 40, 16}},
+                      TPartCase{"AroundTheText", {5, 4, 30, 18}}),
+    TRowNames());
+
 TEST(TextCacheTest, GoesToTheEngineOnlyUntilTheTextIsKept) {
     const TFont font = Font(-5, 0);
     TBlendingRenderer renderer;

@@ -6,7 +6,9 @@
 
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/Presentation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,7 +63,6 @@ TEST_F(Win32PutUpTest, ATicksChangedBandsAreOnScreenWhenTheTickReturns) {
     EXPECT_FALSE(HasUpdateArea(*Form1->Panel2)) << "the change went through an invalidation";
     const auto after = OnScreen(tank);
     EXPECT_NE(after, before);
-    EXPECT_EQ(after, Pixels(tank.Shown()));
     EXPECT_EQ(after, Pixels(tank.Paint())) << "the screen is not what a fresh paint draws";
 }
 
@@ -72,9 +73,7 @@ TEST_F(Win32PutUpTest, BothAnimationsRunningShowWhatAFreshPaintDraws) {
     ASSERT_GT(Form1->TankLevel(), 0);
     ASSERT_GT(Form1->CurrentValue(), 0);
     for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
-        const auto shown = OnScreen(*box);
-        EXPECT_EQ(shown, Pixels(box->Shown()));
-        EXPECT_EQ(shown, Pixels(box->Paint()));
+        EXPECT_EQ(OnScreen(*box), Pixels(box->Paint()));
     }
 }
 
@@ -121,7 +120,7 @@ TEST_F(Win32PutUpTest, ATickPutsUpOnlyTheBandsItChanged) {
     TPaintBox& tank = *Form1->PaintBox2;
     Form1->Button2->Click(); // RIEMPI
     TPlatform::ProcessEvents(200);
-    const auto before = Pixels(tank.Shown());
+    const auto before = Pixels(tank.Paint());
     HWND panel = win32::Wnd(*Form1->Panel2);
     HDC dc = GetDC(panel);
     const RECT area{tank.Left(), tank.Top(), tank.Left() + tank.Width(),
@@ -130,8 +129,8 @@ TEST_F(Win32PutUpTest, ATickPutsUpOnlyTheBandsItChanged) {
     ::FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     ReleaseDC(panel, dc);
     Tick(&TForm1::Timer2Timer);
-    const auto after = Pixels(tank.Shown());
     const auto screen = OnScreen(tank);
+    const auto after = Pixels(tank.Paint());
     ASSERT_NE(after, before);
     std::size_t untouched = 0;
     for (std::size_t i = 0; i < screen.size(); ++i) {
@@ -177,8 +176,9 @@ void HiddenAndShownAgain(HWND form) {
     TPlatform::ProcessEvents(100);
 }
 
-// The paint boxes draw into the pictures their panel keeps, one the size of each paint box
-// and nothing more, and the screen shows what a fresh paint draws after each event.
+// No picture of a paint box is kept, by the panel or the layer: what a paint changes is
+// rasterised in bands of a few rows into one scratch, smaller than either paint box, and the
+// screen shows what a fresh paint draws after each event.
 class Win32ShownPictureTest : public Win32WindowTest,
                               public ::testing::WithParamInterface<TWindowEvent> {
   protected:
@@ -186,35 +186,28 @@ class Win32ShownPictureTest : public Win32WindowTest,
         Start({[](HWND) { return 96U; }, [] { return 96U; }});
     }
 
-    static void ExpectDrawnIntoThePanelsPictures() {
-        for (TPanel* panel : {Form1->Panel1, Form1->Panel2}) {
-            auto* handle = dynamic_cast<win32::TWindowHandle*>(panel->Handle());
-            ASSERT_NE(handle, nullptr);
-            std::size_t bytes = 0;
-            for (TPaintBox* box : panel->PaintBoxes()) {
-                const raster::TPixelBuffer shown = box->Shown();
-                EXPECT_EQ(shown.Pixels, handle->ShownPixels(box->BoundsRect()).Pixels)
-                    << "the layer shows a picture of its own";
-                EXPECT_EQ(shown.Width, box->Width());
-                EXPECT_EQ(shown.Height, box->Height());
-                bytes += static_cast<std::size_t>(box->Width()) *
-                         static_cast<std::size_t>(box->Height()) * sizeof(raster::TPixel);
-            }
-            EXPECT_EQ(handle->ShownBytes(), bytes) << "a picture no paint box draws into is kept";
+    static void ExpectNoPictureKept() {
+        std::size_t smallest = SIZE_MAX;
+        for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
+            EXPECT_EQ(box->Shown().Pixels, nullptr) << "a picture of the paint box is kept";
+            smallest = std::min(smallest, static_cast<std::size_t>(box->Width()) *
+                                              static_cast<std::size_t>(box->Height()) *
+                                              sizeof(raster::TPixel));
         }
+        EXPECT_GT(BandScratchBytes(), 0U) << "nothing was rasterised in bands";
+        EXPECT_LT(BandScratchBytes(), smallest / 2) << "the scratch holds a paint box's picture";
     }
 };
 
-TEST_P(Win32ShownPictureTest, TheScreenShowsAFreshPaintOfThePictureDrawnInto) {
+TEST_P(Win32ShownPictureTest, TheScreenShowsAFreshPaintAndNoPictureIsKept) {
     Form1->ButtonContagiri->Click();
     Form1->Button2->Click();
     TPlatform::ProcessEvents(200);
-    ExpectDrawnIntoThePanelsPictures();
+    ExpectNoPictureKept();
     GetParam().Apply(FormWnd());
-    ExpectDrawnIntoThePanelsPictures();
+    ExpectNoPictureKept();
     for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
         const auto shown = OnScreen(*box);
-        EXPECT_EQ(shown, Pixels(box->Shown())) << (box == Form1->PaintBox1 ? "dial" : "tank");
         EXPECT_EQ(shown, Pixels(box->Paint())) << (box == Form1->PaintBox1 ? "dial" : "tank");
     }
 }

@@ -39,6 +39,23 @@ TEST_P(Win32ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
     EXPECT_EQ(TClippedText::Mismatches(actual, expected, background, clip.Rect), "");
 }
 
+// A buffer holding only the part of the picture inside the clip, placed where that part
+// lies, gets the whole draw's pixels there: a paint rasterised band by band.
+TEST_P(Win32ClippedTextTest, APartPlacedWhereItLiesGetsTheWholeDrawsPixels) {
+    const auto& [text, clip] = GetParam();
+    const vcl::TFont font = TClippedText::FontOf(text);
+    const vcl::String string = text.Text;
+    vcl::win32::TGdiTextRenderer renderer;
+    const std::vector<TPixel> background = TClippedText::Background();
+    std::vector<TPixel> expected = background;
+    renderer.Draw(TClippedText::BufferOf(expected), text.X, text.Y, font, string);
+
+    const raster::TClipRect part = TClippedText::PartOf(clip.Rect);
+    std::vector<TPixel> actual = TClippedText::Cut(background, part);
+    renderer.Draw(TClippedText::PlacedBufferOf(actual, part), text.X, text.Y, font, string);
+    EXPECT_EQ(actual, TClippedText::Cut(expected, part));
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, Win32ClippedTextTest, TClippedText::Cases(), TClippedText::Name);
 
 } // namespace

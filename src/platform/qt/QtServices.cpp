@@ -138,11 +138,16 @@ void TQtTextRenderer::BeginOn(const raster::TPixelBuffer& target) {
     FClip.reset(); // a painter begins unclipped
 }
 
+// The clip in the image's own coordinates, which start at the buffer's first pixel.
 QRect TQtTextRenderer::ClipOf(const raster::TPixelBuffer& target) {
-    const int left = std::max(target.Clip.Left, 0);
-    const int top = std::max(target.Clip.Top, 0);
-    const int right = std::min(target.Clip.Right, target.Width);
-    const int bottom = std::min(target.Clip.Bottom, target.Height);
+    const auto left = static_cast<int>(
+        std::max<std::int64_t>(std::int64_t{target.Clip.Left} - target.OriginX, 0));
+    const auto top =
+        static_cast<int>(std::max<std::int64_t>(std::int64_t{target.Clip.Top} - target.OriginY, 0));
+    const auto right = static_cast<int>(
+        std::min<std::int64_t>(std::int64_t{target.Clip.Right} - target.OriginX, target.Width));
+    const auto bottom = static_cast<int>(
+        std::min<std::int64_t>(std::int64_t{target.Clip.Bottom} - target.OriginY, target.Height));
     return left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
@@ -166,8 +171,13 @@ void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, s
     const std::int64_t height = layout.Extent.Y;
     // Text wholly outside the surface draws nothing; this also keeps far-off coordinates
     // away from the text engine.
-    if (x >= target.Width || y >= target.Height || x + width <= 0 || y + height <= 0)
+    if (x >= target.Right() || y >= target.Bottom() || x + width <= target.OriginX ||
+        y + height <= target.OriginY)
         return;
+    // The image starts at the buffer's first pixel; text that reaches the buffer starts
+    // less than its own extent before it, so this fits an int.
+    x = static_cast<std::int32_t>(std::int64_t{x} - target.OriginX);
+    y = static_cast<std::int32_t>(std::int64_t{y} - target.OriginY);
     // Glyphs may overhang their cell, so only a clip that leaves nothing of the surface lets
     // the text be skipped; any other goes to the painter, which cuts the glyphs exactly.
     const QRect open = ClipOf(target);

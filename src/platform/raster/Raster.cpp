@@ -18,10 +18,10 @@ bool ClipToBuffer(const TPixelBuffer& target, std::int64_t left, std::int64_t to
         target.Stride < target.Width) {
         return false;
     }
-    left = std::max<std::int64_t>({left, 0, target.Clip.Left});
-    top = std::max<std::int64_t>({top, 0, target.Clip.Top});
-    right = std::min<std::int64_t>({right, target.Width, target.Clip.Right});
-    bottom = std::min<std::int64_t>({bottom, target.Height, target.Clip.Bottom});
+    left = std::max<std::int64_t>({left, target.OriginX, target.Clip.Left});
+    top = std::max<std::int64_t>({top, target.OriginY, target.Clip.Top});
+    right = std::min<std::int64_t>({right, target.Right(), target.Clip.Right});
+    bottom = std::min<std::int64_t>({bottom, target.Bottom(), target.Clip.Bottom});
     if (left >= right || top >= bottom) {
         return false;
     }

@@ -21,6 +21,10 @@
 //    a vertex or on a horizontal edge as lying just below it (edges cover their top row, not
 //    their bottom one), so of two polygons sharing an edge only one fills the pixels on it.
 //  * A buffer without pixels, with no area or with Stride < Width is drawn on as if empty.
+//
+// A buffer may hold just a part of a larger picture (a band of it, say): its first pixel then
+// lies at (OriginX, OriginY), and everything is drawn in the larger picture's coordinates, so
+// the part gets exactly the pixels the whole picture gets there.
 #pragma once
 
 #include <algorithm>
@@ -33,7 +37,7 @@ namespace raster {
 // A pixel is 0xAARRGGBB; the core writes the colour it is given as it is.
 using TPixel = std::uint32_t;
 
-// Where a draw may write, half-open, in buffer coordinates; by default everywhere. An empty or
+// Where a draw may write, half-open, in picture coordinates; by default everywhere. An empty or
 // inverted rectangle lets nothing through.
 struct TClipRect {
     int Left = INT_MIN;
@@ -49,14 +53,31 @@ struct TPixelBuffer {
     TPixel* Pixels = nullptr;
     int Width = 0;
     int Height = 0;
-    int Stride = 0; // pixels from one row to the next, >= Width
-    TClipRect Clip; // no draw writes a pixel outside Clip (nor outside the buffer)
+    int Stride = 0;  // pixels from one row to the next, >= Width
+    TClipRect Clip;  // no draw writes a pixel outside Clip (nor outside the buffer)
+    int OriginX = 0; // where Pixels[0] lies in the picture
+    int OriginY = 0;
 
     TPixelBuffer() = default;
     TPixelBuffer(TPixel* pixels, int width, int height, int stride, TClipRect clip = {})
         : Pixels(pixels), Width(width), Height(height), Stride(stride), Clip(clip) {}
 
-    TPixel At(int x, int y) const { return Pixels[static_cast<std::ptrdiff_t>(y) * Stride + x]; }
+    // The pixel at (x, y) in picture coordinates; only for pixels inside the buffer.
+    TPixel* Address(std::int64_t x, std::int64_t y) const {
+        return Pixels + static_cast<std::ptrdiff_t>((y - OriginY) * Stride + (x - OriginX));
+    }
+    TPixel At(int x, int y) const { return *Address(x, y); }
+    // The columns and rows the buffer holds, in picture coordinates, half-open.
+    std::int64_t Right() const { return std::int64_t{OriginX} + Width; }
+    std::int64_t Bottom() const { return std::int64_t{OriginY} + Height; }
+
+    // This buffer with its first pixel placed at (x, y) of the picture.
+    TPixelBuffer PlacedAt(int x, int y) const {
+        TPixelBuffer placed = *this;
+        placed.OriginX = x;
+        placed.OriginY = y;
+        return placed;
+    }
 
     // This buffer with its clip narrowed to the intersection with clip.
     TPixelBuffer ClippedTo(const TClipRect& clip) const {

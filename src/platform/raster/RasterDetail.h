@@ -45,9 +45,10 @@ bool ClipToBuffer(const TPixelBuffer& target, std::int64_t left, std::int64_t to
 void FillSpan(const TPixelBuffer& target, std::int64_t y, std::int64_t left, std::int64_t right,
               TPixel color);
 
-// The index of pixel (x, y) from the start of the buffer; only for pixels inside it.
+// The index of pixel (x, y), in picture coordinates, from the start of the buffer; only for
+// pixels inside it.
 inline std::ptrdiff_t IndexOf(const TPixelBuffer& target, std::int64_t x, std::int64_t y) {
-    return static_cast<std::ptrdiff_t>(y * target.Stride + x);
+    return static_cast<std::ptrdiff_t>((y - target.OriginY) * target.Stride + (x - target.OriginX));
 }
 
 struct TDivision {

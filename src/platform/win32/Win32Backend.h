@@ -43,27 +43,11 @@ class TWindowHandle : public INativeWindow {
     void SetFocus() override;
     void Invalidate(const TRect& rect) override;
     void PutUp(const std::vector<TRect>& rects) override;
-    raster::TPixelBuffer ShownPixels(const TRect& rect) override;
     void CallLater(std::uint32_t milliseconds, std::function<void()> call) override;
     void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
                            const TAccessibleState& now) override;
 
-    // Whether a picture ShownPixels handed out was dropped since the last time this was
-    // asked (the paint box it belonged to moved or was resized); asking clears it.
-    bool TakeShownLost() { return std::exchange(FShownLost, false); }
-    // How many bytes the pictures of the paint boxes take.
-    std::size_t ShownBytes() const;
-
   private:
-    // What the screen shows of one paint box, which its paints draw into; WM_PAINT and the
-    // put-ups copy from it. Only the paint boxes have one, not the whole panel: the frame
-    // around them is drawn by GDI.
-    struct TShownPicture {
-        TRect Rect;
-        std::vector<raster::TPixel> Pixels;
-    };
-    std::vector<TShownPicture> FPictures;
-    bool FShownLost = false;
     std::function<void()> FLater;
     static void CALLBACK LaterTimer(HWND wnd, UINT message, UINT_PTR id, DWORD time);
     static void RunLater(HWND wnd);

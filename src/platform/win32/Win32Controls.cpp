@@ -5,7 +5,6 @@
 #include "platform/win32/Win32Backend.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace vcl::win32 {
@@ -73,27 +72,23 @@ void CopyBand(HDC dc, const raster::TPixelBuffer& pixels, TPoint origin, const R
 }
 
 // What a panel's paints have in common: pixels to put up later go through the system's
-// next WM_PAINT, and whether the panel's pictures were lost is told when the paint starts.
+// next WM_PAINT.
 class TPanelArea : public IExposedArea {
   public:
     void PutUpLater(const TRect& rect) final {
         const RECT area = ToRECT(rect);
         ::InvalidateRect(FWnd, &area, FALSE);
     }
-    bool ShownLost() const final { return FLost; }
 
   protected:
-    TPanelArea(HWND wnd, bool lost) : FWnd(wnd), FLost(lost) {}
+    explicit TPanelArea(HWND wnd) : FWnd(wnd) {}
     HWND FWnd;
-
-  private:
-    bool FLost;
 };
 
 // A panel's WM_PAINT, as TPanel::Expose draws into it.
 class TExposedArea final : public TPanelArea {
   public:
-    TExposedArea(HWND wnd, bool lost) : TPanelArea(wnd, lost), FDC(BeginPaint(wnd, &FPaint)) {}
+    explicit TExposedArea(HWND wnd) : TPanelArea(wnd), FDC(BeginPaint(wnd, &FPaint)) {}
     ~TExposedArea() override { EndPaint(FWnd, &FPaint); }
     TExposedArea(const TExposedArea&) = delete;
     TExposedArea& operator=(const TExposedArea&) = delete;
@@ -135,8 +130,7 @@ class TExposedArea final : public TPanelArea {
 // the queued rectangles are drawn.
 class TPutUpArea final : public TPanelArea {
   public:
-    TPutUpArea(HWND wnd, const std::vector<RECT>& rects, bool lost)
-        : TPanelArea(wnd, lost), FRects(rects) {}
+    TPutUpArea(HWND wnd, const std::vector<RECT>& rects) : TPanelArea(wnd), FRects(rects) {}
     ~TPutUpArea() override {
         if (FDC != nullptr)
             ReleaseDC(FWnd, FDC);
@@ -205,11 +199,6 @@ struct TQueuedPutUp {
 };
 std::vector<TQueuedPutUp> gPutUps;
 
-bool TakeShownLost(const TPanel& panel) {
-    auto* handle = dynamic_cast<TWindowHandle*>(panel.Handle());
-    return handle != nullptr && handle->TakeShownLost();
-}
-
 LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
     switch (message) {
@@ -217,7 +206,7 @@ LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1; // the paint covers every pixel
     case WM_PAINT:
         if (panel != nullptr) {
-            TExposedArea area(wnd, TakeShownLost(*panel));
+            TExposedArea area(wnd);
             panel->Expose(area);
             return 0;
         }
@@ -552,51 +541,6 @@ void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
     QueuePutUp(Wnd, rects);
 }
 
-namespace {
-
-bool Overlap(const TRect& a, const TRect& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-} // namespace
-
-// Each paint box asks for its own rectangle. A rectangle asked for the first time belongs to
-// a paint box that is new, moved or resized: the pictures it overlaps, or that no longer fit
-// the panel, are its old ones and go.
-raster::TPixelBuffer TWindowHandle::ShownPixels(const TRect& rect) {
-    if (rect.Width() <= 0 || rect.Height() <= 0)
-        return {};
-    auto it = std::find_if(FPictures.begin(), FPictures.end(),
-                           [&](const TShownPicture& p) { return p.Rect == rect; });
-    if (it == FPictures.end()) {
-        RECT client{};
-        GetClientRect(Wnd, &client);
-        const TRect inside = Rect(0, 0, client.right, client.bottom);
-        if (rect.Left < 0 || rect.Top < 0 || rect.Right > inside.Right ||
-            rect.Bottom > inside.Bottom)
-            return {};
-        const auto dropped =
-            std::remove_if(FPictures.begin(), FPictures.end(), [&](const TShownPicture& p) {
-                return Overlap(p.Rect, rect) || p.Rect.Right > inside.Right ||
-                       p.Rect.Bottom > inside.Bottom;
-            });
-        FShownLost = FShownLost || dropped != FPictures.end();
-        FPictures.erase(dropped, FPictures.end());
-        FPictures.push_back(
-            {rect, std::vector<raster::TPixel>(static_cast<std::size_t>(rect.Width()) *
-                                               static_cast<std::size_t>(rect.Height()))});
-        it = std::prev(FPictures.end());
-    }
-    return {it->Pixels.data(), rect.Width(), rect.Height(), rect.Width()};
-}
-
-std::size_t TWindowHandle::ShownBytes() const {
-    return std::accumulate(FPictures.begin(), FPictures.end(), std::size_t{0},
-                           [](std::size_t sum, const TShownPicture& p) {
-                               return sum + p.Pixels.capacity() * sizeof(raster::TPixel);
-                           });
-}
-
 void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
     auto it = std::find_if(gPutUps.begin(), gPutUps.end(),
                            [wnd](const TQueuedPutUp& p) { return p.Wnd == wnd; });
@@ -611,8 +555,8 @@ void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
         it->Rects.push_back(ToRECT(r));
 }
 
-// Each panel draws its queued rectangles from the pictures its paint boxes keep, through
-// the panel's own paint, which also counts those put-ups as served.
+// Each panel draws its queued rectangles through its own paint, from its paint boxes' kept
+// paints, which also counts those put-ups as served.
 void FlushPutUps() {
     // By index: a paint may queue for another window meanwhile.
     for (std::size_t i = 0; i < gPutUps.size(); ++i) {
@@ -622,7 +566,7 @@ void FlushPutUps() {
         std::vector<RECT> rects;
         rects.swap(gPutUps[i].Rects);
         if (auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd))) {
-            TPutUpArea area(wnd, rects, TakeShownLost(*panel));
+            TPutUpArea area(wnd, rects);
             panel->Expose(area);
         } else {
             for (const RECT& r : rects)

@@ -102,10 +102,10 @@ void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
     const TPoint extent = Extent(font, text);
     // Only the part of the cell inside the surface; text wholly outside draws nothing, which
     // also keeps far-off coordinates away from GDI.
-    const std::int64_t left = std::max<std::int64_t>(x, 0);
-    const std::int64_t top = std::max<std::int64_t>(y, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + extent.X, target.Width);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + extent.Y, target.Height);
+    const std::int64_t left = std::max<std::int64_t>(x, target.OriginX);
+    const std::int64_t top = std::max<std::int64_t>(y, target.OriginY);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + extent.X, target.Right());
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + extent.Y, target.Bottom());
     if (left >= right || top >= bottom)
         return;
     // GDI draws the whole visible cell as an unclipped draw would, so that every glyph lands
@@ -124,7 +124,7 @@ void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
 
     for (int row = 0; row < height; ++row)
         std::memcpy(FBits + static_cast<std::ptrdiff_t>(row) * FWidth,
-                    target.Pixels + (top + row) * target.Stride + left,
+                    target.Address(left, top + row),
                     static_cast<std::size_t>(width) * sizeof(raster::TPixel));
     Select(FontHandle(font));
     if (const auto color = static_cast<COLORREF>(ColorToRGB(font.Color())); color != FTextColor) {
@@ -138,9 +138,9 @@ void TGdiTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
     // GDI leaves the unused alpha byte as it likes; the buffer's pixels are opaque.
     for (std::int64_t row = keepTop; row < keepBottom; ++row) {
         const raster::TPixel* from = FBits + (row - top) * FWidth;
-        raster::TPixel* to = target.Pixels + row * target.Stride;
+        raster::TPixel* to = target.Address(keepLeft, row);
         for (std::int64_t column = keepLeft; column < keepRight; ++column)
-            to[column] = from[column - left] | 0xFF000000u;
+            to[column - keepLeft] = from[column - left] | 0xFF000000u;
     }
 }
 
