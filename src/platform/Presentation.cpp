@@ -108,8 +108,10 @@ raster::TPixelBuffer RasteriseBand(const TPaintRecord& record, const TRect& band
                                    std::vector<raster::TPixel>& pixels) {
     const std::size_t count =
         static_cast<std::size_t>(band.Width()) * static_cast<std::size_t>(band.Height());
-    if (pixels.size() < count)
+    if (pixels.size() < count) {
+        pixels.reserve(count); // exactly a band: resize alone may take up to twice that
         pixels.resize(count);
+    }
     const raster::TPixelBuffer placed =
         raster::TPixelBuffer(pixels.data(), band.Width(), band.Height(), band.Width())
             .PlacedAt(band.Left, band.Top);

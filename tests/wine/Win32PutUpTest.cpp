@@ -195,7 +195,9 @@ class Win32ShownPictureTest : public Win32WindowTest,
                                               sizeof(raster::TPixel));
         }
         EXPECT_GT(BandScratchBytes(), 0U) << "nothing was rasterised in bands";
-        EXPECT_LT(BandScratchBytes(), smallest / 2) << "the scratch holds a paint box's picture";
+        // Two bands at most: the one drawn and the one it is compared with.
+        EXPECT_LE(BandScratchBytes(), 2 * kBandPixels * sizeof(raster::TPixel));
+        EXPECT_LT(BandScratchBytes(), smallest) << "the scratch holds a paint box's picture";
     }
 };
 
