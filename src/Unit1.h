@@ -18,6 +18,16 @@ struct TGaugeGeometry {
     std::int32_t TitleRise = 0;   // title top above the circle's top
 };
 
+// Where the tank's parts lie in its paint box, at the window's density.
+struct TTankGeometry {
+    vcl::TRect TankRect;
+    std::int32_t TickX1 = 0;  // a scale tick's first pixel, right of the tank
+    std::int32_t TickX2 = 0;  // the tick's end, not drawn
+    std::int32_t LabelX = 0;  // the left edge of the scale's labels
+    std::int32_t LabelUp = 0; // a label's top above its tick
+    vcl::TPoint Readout;      // the read-out's top-left corner
+};
+
 // The needle's tip and the two corners of its base, which lies across the centre.
 struct TNeedleCorners {
     vcl::TPoint Tip, Base1, Base2;
@@ -57,6 +67,8 @@ class TForm1 : public vcl::TForm {
     void DrawGauge(vcl::TCanvas& Canvas, const vcl::TRect& ARect);
     // The dial's geometry for ARect; it depends on no field, only on the window's density.
     TGaugeGeometry GaugeGeometry(const vcl::TRect& ARect) const;
+    // The tank in the paint box's client area.
+    TTankGeometry TankGeometry(const vcl::TRect& Area) const;
     // The needle at the current value; fails as the drawing does when the scale has no span.
     TNeedleCorners NeedleCorners(const TGaugeGeometry& Dial) const;
 

@@ -128,13 +128,8 @@ bool LegibleOnWhite(TColor color) {
 
 TGaugeGeometry TForm1::GaugeGeometry(const TRect& ARect) const {
     // Centred in the area and sized from its smaller side.
-    const TPoint Center{CheckedAdd(ARect.Left, ARect.Right) / 2,
-                        CheckedAdd(ARect.Top, ARect.Bottom) / 2};
-    const std::int32_t AreaWidth = ARect.Width();
-    const std::int32_t AreaHeight = ARect.Height();
-    const std::int32_t SmallerSide = AreaWidth < AreaHeight ? AreaWidth : AreaHeight;
-    const std::int32_t Radius = CheckedSub(SmallerSide / 2, Scaled(RimMargin));
-    return TGaugeGeometry{Center,
+    const std::int32_t Radius = CheckedSub(ARect.SmallerSide() / 2, Scaled(RimMargin));
+    return TGaugeGeometry{CheckedCenter(ARect),
                           Radius,
                           Scaled(LongTick),
                           Scaled(ShortTick),

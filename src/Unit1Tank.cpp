@@ -62,22 +62,67 @@ void TForm1::Button4Click(TObject* /*Sender*/) {
     Timer2->SetEnabled(true);
 }
 
+TTankGeometry TForm1::TankGeometry(const TRect& Area) const {
+    const TRect TankRect = CheckedInset(Area, Scaled(SideMargin), Scaled(EndMargin));
+    return TTankGeometry{TankRect,
+                         CheckedAdd(TankRect.Right, Scaled(TickStart)),
+                         CheckedAdd(TankRect.Right, Scaled(TickEnd)),
+                         CheckedAdd(TankRect.Right, Scaled(LabelStart)),
+                         Scaled(LabelRise),
+                         {TankRect.Left, CheckedSub(TankRect.Top, Scaled(ReadoutRise))}};
+}
+
+namespace {
+
+// The black outline; the brush is left clear.
+void DrawOutline(TCanvas& Canvas, const TRect& TankRect) {
+    Canvas.Pen.SetColor(clBlack);
+    Canvas.Brush.SetStyle(bsClear);
+    Canvas.Rectangle(TankRect);
+}
+
+// The blue fill from the bottom up to the level; the brush is left solid blue.
+void DrawFill(TCanvas& Canvas, const TRect& TankRect, std::int32_t Level) {
+    // Multiplied before dividing and rounded as the ticks are, so the fill top meets tick i
+    // exactly at 80 * i litres.
+    const std::int32_t FillHeight = RoundedOffset(
+        0, static_cast<double>(CheckedMul(TankRect.Height(), Level)) / TForm1::TankCapacity);
+    const TRect FillRect = Rect(TankRect.Left, CheckedSub(TankRect.Bottom, FillHeight),
+                                TankRect.Right, TankRect.Bottom);
+    Canvas.Brush.SetColor(clBlue);
+    Canvas.FillRect(FillRect);
+}
+
+// The litre scale right of the tank, one tick and label per division from the bottom up.
+void DrawLitreScale(TCanvas& Canvas, const TTankGeometry& Tank) {
+    Canvas.Pen.SetColor(clBlack);
+    Canvas.Font.SetColor(clBlack);
+    Canvas.Font.SetSize(10);
+    Canvas.Brush.SetStyle(bsClear);
+    const TRect& TankRect = Tank.TankRect;
+    for (std::int32_t i = 0; i <= ScaleDivisions; ++i) {
+        const std::int32_t TickY =
+            RoundedOffset(TankRect.Bottom, -(static_cast<double>(CheckedMul(i, TankRect.Height())) /
+                                             ScaleDivisions));
+        Canvas.MoveTo(Tank.TickX1, TickY);
+        Canvas.LineTo(Tank.TickX2, TickY);
+        const String TickLabel = Litres(CheckedMul(i, LitresPerDivision));
+        Canvas.TextOut(Tank.LabelX, CheckedSub(TickY, Tank.LabelUp), TickLabel);
+    }
+}
+
+} // namespace
+
 void TForm1::PaintBox2Paint(TObject* /*Sender*/) {
     if (PaintBox2->Width() <= 0 || PaintBox2->Height() <= 0)
         return;
-    TCanvas& canvas = PaintBox2->Canvas;
+    TCanvas& Canvas = PaintBox2->Canvas;
 
-    canvas.Brush.SetColor(clWhite);
-    canvas.FillRect(PaintBox2->ClientRect());
+    Canvas.Brush.SetColor(clWhite);
+    Canvas.FillRect(PaintBox2->ClientRect());
 
-    const std::int32_t Side = Scaled(SideMargin);
-    const std::int32_t End = Scaled(EndMargin);
-    const TRect TankRect =
-        Rect(Side, End, CheckedSub(PaintBox2->Width(), Side), CheckedSub(PaintBox2->Height(), End));
-
-    canvas.Pen.SetColor(clBlack);
-    canvas.Brush.SetStyle(bsClear);
-    canvas.Rectangle(TankRect);
+    const TTankGeometry Tank = TankGeometry(PaintBox2->ClientRect());
+    DrawOutline(Canvas, Tank.TankRect);
 
     // The paint corrects a level that was stored out of range.
     if (FTankLevel < 0)
@@ -85,36 +130,12 @@ void TForm1::PaintBox2Paint(TObject* /*Sender*/) {
     else if (FTankLevel > TankCapacity)
         FTankLevel = TankCapacity;
 
-    // Multiplied before dividing and rounded as the ticks are, so the fill top meets tick i
-    // exactly at 80 * i litres.
-    const std::int32_t FillHeight = RoundedOffset(
-        0, static_cast<double>(CheckedMul(TankRect.Height(), FTankLevel)) / TankCapacity);
-    const TRect FillRect = Rect(TankRect.Left, CheckedSub(TankRect.Bottom, FillHeight),
-                                TankRect.Right, TankRect.Bottom);
-    canvas.Brush.SetColor(clBlue);
-    canvas.FillRect(FillRect);
+    DrawFill(Canvas, Tank.TankRect, FTankLevel);
+    DrawLitreScale(Canvas, Tank);
 
-    canvas.Pen.SetColor(clBlack);
-    canvas.Font.SetColor(clBlack);
-    canvas.Font.SetSize(10);
-    canvas.Brush.SetStyle(bsClear);
-    const std::int32_t TickX1 = CheckedAdd(TankRect.Right, Scaled(TickStart));
-    const std::int32_t TickX2 = CheckedAdd(TankRect.Right, Scaled(TickEnd));
-    const std::int32_t LabelX = CheckedAdd(TankRect.Right, Scaled(LabelStart));
-    const std::int32_t LabelUp = Scaled(LabelRise);
-    for (std::int32_t i = 0; i <= ScaleDivisions; ++i) {
-        const std::int32_t TickY =
-            RoundedOffset(TankRect.Bottom, -(static_cast<double>(CheckedMul(i, TankRect.Height())) /
-                                             ScaleDivisions));
-        canvas.MoveTo(TickX1, TickY);
-        canvas.LineTo(TickX2, TickY);
-        const String TickLabel = Litres(CheckedMul(i, LitresPerDivision));
-        canvas.TextOut(LabelX, CheckedSub(TickY, LabelUp), TickLabel);
-    }
-
-    canvas.Font.SetColor(clBlack);
-    canvas.Font.SetSize(12);
-    canvas.TextOut(TankRect.Left, CheckedSub(TankRect.Top, Scaled(ReadoutRise)), TankReading());
+    Canvas.Font.SetColor(clBlack);
+    Canvas.Font.SetSize(12);
+    Canvas.TextOut(Tank.Readout.X, Tank.Readout.Y, TankReading());
 }
 
 String TForm1::TankReading() const {

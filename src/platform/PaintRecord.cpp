@@ -9,51 +9,23 @@ namespace vcl {
 
 namespace {
 
-// Rectangles here are cut to a surface, so their edges and areas fit comfortably in 64 bits.
-struct TBox {
-    std::int64_t Left = 0;
-    std::int64_t Top = 0;
-    std::int64_t Right = 0;
-    std::int64_t Bottom = 0;
-    bool Empty() const { return Right <= Left || Bottom <= Top; }
-};
-
-TBox Ordered(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+TWideRect Ordered(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-TRect CutTo(const TBox& box, std::int32_t width, std::int32_t height) {
-    const TBox cut{std::max<std::int64_t>(box.Left, 0), std::max<std::int64_t>(box.Top, 0),
-                   std::min<std::int64_t>(box.Right, width),
-                   std::min<std::int64_t>(box.Bottom, height)};
+TRect CutTo(const TWideRect& box, std::int32_t width, std::int32_t height) {
+    const TWideRect cut{std::max<std::int64_t>(box.Left, 0), std::max<std::int64_t>(box.Top, 0),
+                        std::min<std::int64_t>(box.Right, width),
+                        std::min<std::int64_t>(box.Bottom, height)};
     if (cut.Empty())
         return {};
     return {static_cast<std::int32_t>(cut.Left), static_cast<std::int32_t>(cut.Top),
             static_cast<std::int32_t>(cut.Right), static_cast<std::int32_t>(cut.Bottom)};
 }
 
-std::int64_t Area(const TRect& r) {
-    return r.Empty() ? 0 : static_cast<std::int64_t>(r.Width()) * r.Height();
-}
-
-TRect Intersection(const TRect& a, const TRect& b) {
-    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                  std::min(a.Bottom, b.Bottom)};
-    return r.Empty() ? TRect{} : r;
-}
-
-TRect Union(const TRect& a, const TRect& b) {
-    if (a.Empty())
-        return b;
-    if (b.Empty())
-        return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 // The parts of a outside b: at most four bands.
 void AddDifference(const TRect& a, const TRect& b, std::vector<TRect>& out) {
-    const TRect common = Intersection(a, b);
+    const TRect common = a.Intersected(b);
     if (common.Empty()) {
         if (!a.Empty())
             out.push_back(a);
@@ -91,8 +63,8 @@ void Merge(std::vector<TRect>& rects, std::size_t maxRects) {
         merged = false;
         for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
             for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
-                const TRect both = Union(rects[i], rects[j]);
-                if (Area(both) <= Area(rects[i]) + Area(rects[j])) {
+                const TRect both = rects[i].United(rects[j]);
+                if (both.Area() <= rects[i].Area() + rects[j].Area()) {
                     rects[i] = both;
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
                     merged = true;
@@ -107,7 +79,7 @@ void Merge(std::vector<TRect>& rects, std::size_t maxRects) {
         for (std::size_t i = 0; i < rects.size(); ++i) {
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 const std::int64_t cost =
-                    Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+                    rects[i].United(rects[j]).Area() - rects[i].Area() - rects[j].Area();
                 if (cost < bestCost) {
                     bestCost = cost;
                     bestI = i;
@@ -115,7 +87,7 @@ void Merge(std::vector<TRect>& rects, std::size_t maxRects) {
                 }
             }
         }
-        rects[bestI] = Union(rects[bestI], rects[bestJ]);
+        rects[bestI] = rects[bestI].United(rects[bestJ]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestJ));
     }
 }
@@ -169,14 +141,14 @@ TRect TPaintRecord::Footprint(std::size_t index) const {
     case TPaintOpKind::Ellipse:
         return CutTo(Ordered(op.X1, op.Y1, op.X2, op.Y2), FWidth, FHeight);
     case TPaintOpKind::Line: {
-        const TBox box = Ordered(op.X1, op.Y1, op.X2, op.Y2);
+        const TWideRect box = Ordered(op.X1, op.Y1, op.X2, op.Y2);
         return CutTo({box.Left, box.Top, box.Right + 1, box.Bottom + 1}, FWidth, FHeight);
     }
     case TPaintOpKind::Polygon: {
         if (op.Count == 0)
             return {};
         const raster::TVertex* v = Vertices(op);
-        TBox box{v[0].X, v[0].Y, v[0].X, v[0].Y};
+        TWideRect box{v[0].X, v[0].Y, v[0].X, v[0].Y};
         for (std::uint32_t i = 1; i < op.Count; ++i)
             box = {std::min<std::int64_t>(box.Left, v[i].X),
                    std::min<std::int64_t>(box.Top, v[i].Y),
@@ -186,13 +158,9 @@ TRect TPaintRecord::Footprint(std::size_t index) const {
     }
     case TPaintOpKind::Text: {
         const TRect& ink = Text(op).Ink;
-        const TBox reach{static_cast<std::int64_t>(op.X1) + ink.Left,
-                         static_cast<std::int64_t>(op.Y1) + ink.Top,
-                         static_cast<std::int64_t>(op.X1) + ink.Right,
-                         static_cast<std::int64_t>(op.Y1) + ink.Bottom};
-        TRect footprint = CutTo(reach, FWidth, FHeight);
+        TRect footprint = CutTo(TWideRect::Moved(ink, op.X1, op.Y1), FWidth, FHeight);
         if (op.Filled)
-            footprint = Union(footprint, CutTo({op.X1, op.Y1, op.X2, op.Y2}, FWidth, FHeight));
+            footprint = footprint.United(CutTo({op.X1, op.Y1, op.X2, op.Y2}, FWidth, FHeight));
         return footprint;
     }
     }
@@ -200,17 +168,18 @@ TRect TPaintRecord::Footprint(std::size_t index) const {
 }
 
 void TPaintRecord::Replay(const raster::TPixelBuffer& target) const {
-    const TRect clip = Intersection(
+    const TRect clip =
         CutTo({target.Clip.Left, target.Clip.Top, target.Clip.Right, target.Clip.Bottom}, FWidth,
-              FHeight),
-        CutTo({target.OriginX, target.OriginY, target.Right(), target.Bottom()}, FWidth, FHeight));
+              FHeight)
+            .Intersected(CutTo({target.OriginX, target.OriginY, target.Right(), target.Bottom()},
+                               FWidth, FHeight));
     if (clip.Empty() || target.Pixels == nullptr)
         return;
     // The surface starts as the background, unless the first operation covers it anyway.
     if (FOps.empty() || !CoversSurface(FOps.front(), FWidth, FHeight))
         raster::FillRect(target, 0, 0, FWidth, FHeight, FBackground);
     for (std::size_t i = 0; i < FOps.size(); ++i) {
-        if (Intersection(Footprint(i), clip).Empty())
+        if (Footprint(i).Intersected(clip).Empty())
             continue;
         const TPaintOp& op = FOps[i];
         DrawPaintOp(op, op.Kind == TPaintOpKind::Polygon ? Vertices(op) : nullptr,

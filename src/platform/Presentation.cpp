@@ -78,15 +78,6 @@ TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
     return changed.Empty() ? TRect{} : changed;
 }
 
-TRect Bounding(const TRect& a, const TRect& b) {
-    if (a.Empty())
-        return b;
-    if (b.Empty())
-        return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 // Where a paint box whose window system keeps no picture is rasterised, a band at a time:
 // the band's pixels, and what they were for a band that is compared with its last paint.
 std::vector<raster::TPixel> gBandPixels;
@@ -127,14 +118,9 @@ TRect ChangedBetween(const TPaintRecord& kept, const TPaintRecord& next, const T
     ForEachBand(rect, [&](const TRect& band) {
         RasteriseBand(kept, band, gBandBefore);
         const raster::TPixelBuffer after = RasteriseBand(next, band, gBandPixels);
-        changed = Bounding(changed, ChangedWithin(after, band, gBandBefore.data()));
+        changed = changed.United(ChangedWithin(after, band, gBandBefore.data()));
     });
     return changed;
-}
-
-bool Contains(const TRect& outer, const TRect& inner) {
-    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
-           inner.Bottom <= outer.Bottom;
 }
 
 raster::TPixelBuffer ClippedTo(const raster::TPixelBuffer& target, const TRect& rect) {
@@ -286,7 +272,7 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
             // (a new reading shares most of its glyphs with the old one), and only that goes
             // up.
             for (const TRect& r : PaintDamage(FKept, FNext)) {
-                if (Contains(asked, r))
+                if (asked.Contains(r))
                     continue;
                 KeepPixels(target, r, FBefore);
                 FNext.Replay(ClippedTo(target, r));
@@ -303,7 +289,7 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
             changed.push_back(all);
     } else {
         for (const TRect& r : PaintDamage(FKept, FNext)) {
-            if (Contains(asked, r))
+            if (asked.Contains(r))
                 continue;
             if (const TRect moved = ChangedBetween(FKept, FNext, r); !moved.Empty())
                 changed.push_back(moved);

@@ -78,6 +78,18 @@ inline std::int32_t CheckedNeg(std::int32_t a) {
 }
 
 // Stores the wrapped sum in target before raising, as the processor's overflow trap does.
+// The middle of r, each coordinate (near + far) div 2 with the sum trapping on overflow.
+inline TPoint CheckedCenter(const TRect& r) {
+    return {CheckedAdd(r.Left, r.Right) / 2, CheckedAdd(r.Top, r.Bottom) / 2};
+}
+
+// r moved in by dx on the left and right and by dy at the top and bottom, trapping on
+// overflow.
+inline TRect CheckedInset(const TRect& r, std::int32_t dx, std::int32_t dy) {
+    return {CheckedAdd(r.Left, dx), CheckedAdd(r.Top, dy), CheckedSub(r.Right, dx),
+            CheckedSub(r.Bottom, dy)};
+}
+
 inline void StoreCheckedAdd(std::int32_t& target, std::int32_t a, std::int32_t b) {
     if (__builtin_add_overflow(a, b, &target))
         RaiseIntOverflow();

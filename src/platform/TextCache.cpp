@@ -11,14 +11,9 @@ constexpr std::int64_t kMaxScratchPixels = 256 * 1024;
 // Background colours kept per text: a label sits on one, rarely on a few.
 constexpr std::size_t kMaxPictures = 4;
 
-struct TBox {
-    std::int64_t Left, Top, Right, Bottom;
-    bool Empty() const { return Left >= Right || Top >= Bottom; }
-};
-
 // The part of box the target lets a draw write: inside the buffer and its clip. Pixels
 // outside the clip may be stale, so nothing outside it is read either.
-TBox Clip(TBox box, const raster::TPixelBuffer& target) {
+TWideRect Clip(const TWideRect& box, const raster::TPixelBuffer& target) {
     return {std::max<std::int64_t>({box.Left, target.OriginX, target.Clip.Left}),
             std::max<std::int64_t>({box.Top, target.OriginY, target.Clip.Top}),
             std::min<std::int64_t>({box.Right, target.Right(), target.Clip.Right}),
@@ -26,7 +21,7 @@ TBox Clip(TBox box, const raster::TPixelBuffer& target) {
 }
 
 // Whether every pixel of box (inside target) has one colour; that colour goes to colour.
-bool Plain(const raster::TPixelBuffer& target, const TBox& box, raster::TPixel& colour) {
+bool Plain(const raster::TPixelBuffer& target, const TWideRect& box, raster::TPixel& colour) {
     colour = *target.Address(box.Left, box.Top);
     for (std::int64_t row = box.Top; row < box.Bottom; ++row) {
         const raster::TPixel* p = target.Address(box.Left, row);
@@ -82,11 +77,8 @@ void TTextCache::Draw(ITextRenderer& renderer, const raster::TPixelBuffer& targe
         renderer.Draw(target, x, y, font, text);
         return;
     }
-    const TBox reach{static_cast<std::int64_t>(x) + entry.Reach.Left,
-                     static_cast<std::int64_t>(y) + entry.Reach.Top,
-                     static_cast<std::int64_t>(x) + entry.Reach.Right,
-                     static_cast<std::int64_t>(y) + entry.Reach.Bottom};
-    const TBox visible = Clip(reach, target);
+    const TWideRect reach = TWideRect::Moved(entry.Reach, x, y);
+    const TWideRect visible = Clip(reach, target);
     if (visible.Empty())
         return; // nothing the engine would change is on the target
     raster::TPixel background = 0;
@@ -165,7 +157,7 @@ const TTextCache::TPicture& TTextCache::Keep(ITextRenderer& renderer, TEntry& en
                                              raster::TPixel background) {
     const raster::TPixelBuffer scratch = DrawOnScratch(renderer, font, text, extent, background);
     const std::int32_t margin = Margin(extent);
-    const TReach& r = entry.Reach;
+    const TRect& r = entry.Reach;
     const int width = r.Right - r.Left;
     TPicture picture{background, {}};
     picture.Pixels.reserve(static_cast<std::size_t>(width) *

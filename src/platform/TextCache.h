@@ -36,11 +36,6 @@ class TTextCache {
     std::size_t Size() const { return FEntries.size(); }
 
   private:
-    // The reach of the text relative to the top-left corner of its cell: every pixel the
-    // engine may change lies inside.
-    struct TReach {
-        std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-    };
     // The reach's pixels as the engine leaves them on one background colour.
     struct TPicture {
         raster::TPixel Background = 0;
@@ -50,7 +45,9 @@ class TTextCache {
         std::uint64_t LastUse = 0;
         bool Measured = false;
         bool Kept = true; // false: the text reaches too far to be worth keeping
-        TReach Reach;
+        // The text's reach from the top-left corner of its cell: every pixel the engine may
+        // change lies inside.
+        TRect Reach;
         std::vector<TPicture> Pictures; // one per background colour met, newest last
     };
 

@@ -1,6 +1,7 @@
 // Plain value types shared by every layer: points, rectangles and colours.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +37,32 @@ struct TRect {
         return {Wrapped(Left, dx), Wrapped(Top, dy), Wrapped(Right, dx), Wrapped(Bottom, dy)};
     }
     TPoint TopLeft() const { return {Left, Top}; }
+    std::int32_t SmallerSide() const { return std::min(Width(), Height()); }
     bool Empty() const { return Right <= Left || Bottom <= Top; }
+    // The pixels it covers; 0 for an empty rectangle.
+    std::int64_t Area() const {
+        return Empty() ? 0 : static_cast<std::int64_t>(Width()) * Height();
+    }
+    // Whether inner lies wholly within this rectangle's edges.
+    bool Contains(const TRect& inner) const {
+        return inner.Left >= Left && inner.Top >= Top && inner.Right <= Right &&
+               inner.Bottom <= Bottom;
+    }
+    // What both cover; {} where they do not meet.
+    TRect Intersected(const TRect& other) const {
+        const TRect both{std::max(Left, other.Left), std::max(Top, other.Top),
+                         std::min(Right, other.Right), std::min(Bottom, other.Bottom)};
+        return both.Empty() ? TRect{} : both;
+    }
+    // The smallest rectangle that holds both; an empty one adds nothing.
+    TRect United(const TRect& other) const {
+        if (other.Empty())
+            return *this;
+        if (Empty())
+            return other;
+        return {std::min(Left, other.Left), std::min(Top, other.Top), std::max(Right, other.Right),
+                std::max(Bottom, other.Bottom)};
+    }
     friend bool operator==(const TRect&, const TRect&) = default;
 
   private:
@@ -44,6 +70,22 @@ struct TRect {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
                                          static_cast<std::uint32_t>(b));
     }
+};
+
+// A rectangle in 64 bits: a 32-bit one moved by a 32-bit offset, or spanning the whole 32-bit
+// range, before it is cut back to a surface.
+struct TWideRect {
+    std::int64_t Left = 0;
+    std::int64_t Top = 0;
+    std::int64_t Right = 0;
+    std::int64_t Bottom = 0;
+
+    // r moved by (dx, dy), without wrapping.
+    static TWideRect Moved(const TRect& r, std::int32_t dx, std::int32_t dy) {
+        return {std::int64_t{r.Left} + dx, std::int64_t{r.Top} + dy, std::int64_t{r.Right} + dx,
+                std::int64_t{r.Bottom} + dy};
+    }
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 
 inline TPoint Point(std::int32_t x, std::int32_t y) {

@@ -81,6 +81,10 @@ inline RECT ToRECT(const TRect& rect) {
     return {rect.Left, rect.Top, rect.Right, rect.Bottom};
 }
 
+inline TRect FromRECT(const RECT& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
 // char16_t and wchar_t are the same 16-bit code units on Windows.
 inline const wchar_t* WideOf(const String& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());

@@ -24,14 +24,9 @@ void FillSolid(HDC dc, const RECT& rect, TColor color) {
     ::FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
-bool Inside(const RECT& rect, const TRect& outer) {
-    return rect.left >= outer.Left && rect.top >= outer.Top && rect.right <= outer.Right &&
-           rect.bottom <= outer.Bottom;
-}
-
 bool InsideAny(const RECT& rect, const std::vector<TRect>& holes) {
     return std::any_of(holes.begin(), holes.end(),
-                       [&](const TRect& hole) { return Inside(rect, hole); });
+                       [&](const TRect& hole) { return hole.Contains(FromRECT(rect)); });
 }
 
 // Fills area outside holes; false when nothing of it is.
@@ -113,7 +108,7 @@ class TExposedArea final : public TPanelArea {
         RECT overlap;
         if (IntersectRect(&overlap, &area, &FPaint.rcPaint) == 0)
             return {};
-        return {overlap.left, overlap.top, overlap.right, overlap.bottom};
+        return FromRECT(overlap);
     }
     // The paint's clip keeps the copy to the update area.
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
@@ -175,7 +170,7 @@ class TPutUpArea final : public TPanelArea {
             if (IntersectRect(&overlap, &whole, &r) != 0)
                 UnionRect(&part, &part, &overlap);
         }
-        return {part.left, part.top, part.right, part.bottom};
+        return FromRECT(part);
     }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         for (const RECT& r : FRects)

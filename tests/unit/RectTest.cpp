@@ -1,0 +1,108 @@
+// The rectangle operations the layer and the program share: what two rectangles have in
+// common, what holds both, what lies within, and the checked centre and inset the drawings
+// use, which trap where their sums overflow.
+#include "TestNames.h"
+#include "platform/SysUtils.h"
+#include "platform/Types.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+using namespace vcl;
+
+namespace vcl {
+inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
+    return out << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
+}
+} // namespace vcl
+
+namespace {
+
+using testing_support::TRowNames;
+
+struct TPairCase {
+    const char* Name;
+    TRect A, B;
+    TRect Intersected; // A.Intersected(B), which is also B.Intersected(A)
+    TRect United;      // A.United(B), likewise
+    bool AContainsB;
+};
+
+class RectPairTest : public ::testing::TestWithParam<TPairCase> {};
+
+TEST_P(RectPairTest, IntersectUniteAndContain) {
+    const TPairCase& c = GetParam();
+    EXPECT_EQ(c.A.Intersected(c.B), c.Intersected);
+    EXPECT_EQ(c.B.Intersected(c.A), c.Intersected);
+    EXPECT_EQ(c.A.United(c.B), c.United);
+    EXPECT_EQ(c.B.United(c.A), c.United);
+    EXPECT_EQ(c.A.Contains(c.B), c.AContainsB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, RectPairTest,
+    ::testing::Values(
+        TPairCase{
+            "Overlapping", {0, 0, 10, 10}, {5, 3, 20, 8}, {5, 3, 10, 8}, {0, 0, 20, 10}, false},
+        TPairCase{"Nested", {0, 0, 10, 10}, {2, 3, 4, 5}, {2, 3, 4, 5}, {0, 0, 10, 10}, true},
+        TPairCase{"Same", {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, true},
+        // Sharing an edge is not meeting: rectangles are half-open.
+        TPairCase{"Touching", {0, 0, 10, 10}, {10, 0, 20, 10}, {}, {0, 0, 20, 10}, false},
+        TPairCase{"Apart", {0, 0, 2, 2}, {5, 6, 7, 8}, {}, {0, 0, 7, 8}, false},
+        // An empty rectangle adds nothing to a union, wherever it lies.
+        TPairCase{"EmptyFarAway", {0, 0, 4, 4}, {100, 100, 100, 200}, {}, {0, 0, 4, 4}, false},
+        TPairCase{"Inverted", {0, 0, 4, 4}, {3, 3, 1, 1}, {}, {0, 0, 4, 4}, true},
+        TPairCase{"WholeRange",
+                  {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                  {-5, -5, 5, 5},
+                  {-5, -5, 5, 5},
+                  {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                  true}),
+    TRowNames());
+
+TEST(RectTest, AreaAndSmallerSide) {
+    EXPECT_EQ((TRect{0, 0, 10, 4}.Area()), 40);
+    EXPECT_EQ((TRect{-3, -2, 3, 2}.Area()), 24);
+    EXPECT_EQ((TRect{3, 3, 1, 9}.Area()), 0) << "an inverted rectangle covers nothing";
+    EXPECT_EQ((TRect{0, 0, 65536, 65536}.Area()), std::int64_t{1} << 32) << "past 32 bits";
+    EXPECT_EQ((TRect{0, 0, 193, 253}.SmallerSide()), 193);
+    EXPECT_EQ((TRect{0, 0, 381, 253}.SmallerSide()), 253);
+}
+
+TEST(CheckedRectTest, CentreAndInset) {
+    EXPECT_EQ(CheckedCenter(TRect{0, 0, 193, 253}), (TPoint{96, 126}));
+    EXPECT_EQ(CheckedCenter(TRect{-7, -4, 0, 0}), (TPoint{-3, -2})) << "div rounds towards zero";
+    EXPECT_EQ(CheckedInset(TRect{0, 0, 381, 253}, 50, 20), (TRect{50, 20, 331, 233}));
+    EXPECT_EQ(CheckedInset(TRect{10, 10, 20, 20}, -5, -1), (TRect{5, 9, 25, 21}));
+}
+
+TEST(CheckedRectTest, CentreAndInsetTrapWhereASumOverflows) {
+    const std::function<void()> overflows[] = {
+        [] {
+            CheckedCenter(TRect{1, 0, INT_MAX, 0});
+        },
+        [] {
+            CheckedCenter(TRect{0, INT_MIN, 0, -1});
+        },
+        [] {
+            CheckedInset(TRect{INT_MAX - 1, 0, 10, 10}, 5, 0);
+        },
+        [] {
+            CheckedInset(TRect{0, 0, 10, INT_MIN + 2}, 0, 5);
+        }};
+    for (const auto& f : overflows) {
+        try {
+            f();
+            ADD_FAILURE() << "no overflow raised";
+        } catch (const EIntOverflow& e) {
+            EXPECT_EQ(e.Message(), u"Integer overflow");
+        }
+    }
+}
+
+} // namespace
