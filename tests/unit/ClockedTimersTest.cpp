@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +158,9 @@ struct TJoinCase {
     nanoseconds Gap;
     const char* Pass; // what that tick of the clock ticks
 };
+void PrintTo(const TJoinCase& row, std::ostream* out) {
+    *out << row.Name;
+}
 
 class ClockedTimersJoinTest : public ClockedTimersTest,
                               public ::testing::WithParamInterface<TJoinCase> {};
@@ -212,6 +216,9 @@ struct TKillCase {
     const char* Pass;  // what the pass in which the killer kills ticks
     const char* After; // what the next pass ticks
 };
+void PrintTo(const TKillCase& row, std::ostream* out) {
+    *out << row.Name;
+}
 
 class ClockedTimersKillTest : public ClockedTimersTest,
                               public ::testing::WithParamInterface<TKillCase> {};
