@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace vcl {
@@ -87,14 +88,13 @@ void TClockedTimers::FirstTick(std::uintptr_t systemId, int id) {
         clock->second.Members.push_back(id);
         timer.Clock = clock->first;
         // A clock tick that comes right after this one is skipped: no double step.
-        timer.NotBefore =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timer.Interval) / 2;
+        timer.NotBefore = FTime.Now() + std::chrono::milliseconds(timer.Interval) / 2;
     }
     Tick(id);
 }
 
 void TClockedTimers::ClockTick(std::uintptr_t systemId) {
-    const TTime now = std::chrono::steady_clock::now();
+    const TTime now = FTime.Now();
     // A copy: a tick may kill or start timers, this clock's members among them.
     const std::vector<int> members = FClocks.at(systemId).Members;
     for (const int id : members) {

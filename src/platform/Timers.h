@@ -1,9 +1,9 @@
 // Periodic timers whose ticks run on the GUI thread.
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Components.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,10 +37,12 @@ class ISystemTimers {
 // timer of that interval in one pass. Two 50 ms timers then wake the program 20 times a
 // second instead of 40, and their paints go up together. Joining the clock moves a timer's
 // phase once: its second tick comes with the clock's first tick at least half an interval
-// after its first.
+// after its first, measured on the clock it is given.
 class TClockedTimers final : public ITimerService {
   public:
-    explicit TClockedTimers(ISystemTimers& system) : FSystem(system) {}
+    // The clock time (the steady clock by default) must outlive the timers.
+    explicit TClockedTimers(ISystemTimers& system, const IClock& time = SteadyClock())
+        : FSystem(system), FTime(time) {}
     // Kills the system timers still running.
     ~TClockedTimers() override;
     TClockedTimers(const TClockedTimers&) = delete;
@@ -55,7 +57,7 @@ class TClockedTimers final : public ITimerService {
     bool UsesSystemTimer(std::uintptr_t systemId) const;
 
   private:
-    using TTime = std::chrono::steady_clock::time_point;
+    using TTime = IClock::TTime;
     struct TTimerState {
         std::uint32_t Interval = 0;
         std::function<void()> OnTick;
@@ -68,6 +70,7 @@ class TClockedTimers final : public ITimerService {
         std::vector<int> Members; // in the order they joined
     };
     ISystemTimers& FSystem;
+    const IClock& FTime;
     std::map<int, TTimerState> FTimers;
     std::map<std::uintptr_t, int> FFirstTicks; // system timer -> timer
     std::map<std::uintptr_t, TClock> FClocks;  // system timer -> clock

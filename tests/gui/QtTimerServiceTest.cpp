@@ -1,33 +1,74 @@
-// The toolkit's timer service on a real event loop: each timer's first tick one interval after
-// its start, then timers of one interval ticking together in one pass.
+// The toolkit's timer service: each system timer a precise Qt timer of the service's object,
+// killed with what it ran, and Qt's timer events handed to the shared clocks by id. Which timers
+// tick when is the shared clocks' rule, pinned in the unit suite; here the events are sent by
+// hand, and the event loop runs only to see that its own events arrive, however long they take.
 #include "platform/qt/QtServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
-#include <QTimer>
+#include <QTimerEvent>
 
-#include <chrono>
+#include <algorithm>
 #include <functional>
-#include <vector>
+#include <map>
+#include <string>
 
 namespace {
 
-using namespace std::chrono_literals;
-using TClock = std::chrono::steady_clock;
+using TQtTimers = std::map<int, int>; // Qt timer id -> interval
 
 class QtTimerServiceTest : public ::testing::Test {
   protected:
     vcl::qt::TQtTimerService Service;
+    std::string Ticks;       // one letter per tick, in order
+    std::map<char, int> Ids; // the timers by letter
 
-    // Runs the event loop until done() holds; false after 5 s without.
+    // The Qt timers running on the service; each must be a precise one.
+    TQtTimers QtTimers() {
+        TQtTimers timers;
+        for (const auto& info : QAbstractEventDispatcher::instance()->registeredTimers(&Service)) {
+            EXPECT_EQ(info.timerType, Qt::PreciseTimer) << "timer " << info.timerId;
+            timers[info.timerId] = info.interval;
+        }
+        return timers;
+    }
+    // Starts timer name; returns the Qt timer started for its first tick.
+    int Start(std::uint32_t interval, char name) {
+        const TQtTimers before = QtTimers();
+        Ids[name] = Service.Start(interval, [this, name] { Ticks += name; });
+        EXPECT_GT(Ids[name], 0);
+        return NewTimer(before);
+    }
+    // The one Qt timer running now that did not before; 0 if not exactly one.
+    int NewTimer(const TQtTimers& before) {
+        std::map<int, int> added;
+        for (const auto& [id, interval] : QtTimers())
+            if (before.count(id) == 0)
+                added[id] = interval;
+        EXPECT_EQ(added.size(), 1U);
+        return added.size() == 1 ? added.begin()->first : 0;
+    }
+    // A timer event of Qt timer qtId, as the event loop delivers it: the letters it ticked.
+    std::string Event(int qtId) {
+        const std::size_t before = Ticks.size();
+        QTimerEvent event(qtId);
+        QCoreApplication::sendEvent(&Service, &event);
+        return Ticks.substr(before);
+    }
+    std::size_t Count(char name) const {
+        return static_cast<std::size_t>(std::count(Ticks.begin(), Ticks.end(), name));
+    }
+
+    // Runs the event loop until done() holds; false after 10 s without. Only a machine
+    // stalled that long fails it.
     static bool RunUntil(const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
         while (!done()) {
-            if (clock.elapsed() > 5000)
+            if (clock.elapsed() > 10000)
                 return false;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         }
@@ -35,90 +76,67 @@ class QtTimerServiceTest : public ::testing::Test {
     }
 };
 
-struct TTicks {
-    std::vector<TClock::time_point> At;
-    // Set by a call queued from another timer's tick: false here means both ticks ran in
-    // the same pass through the event loop.
-    std::vector<bool> AfterAPass;
-};
-
-TEST_F(QtTimerServiceTest, TimersOfOneIntervalTickInOnePassOnceBothRun) {
-    bool passEnded = true;
-    TTicks first, second;
-    int b = 0;
-    TClock::time_point secondStarted;
-    const auto startSecond = [&] {
-        secondStarted = TClock::now();
-        b = Service.Start(50, [&] {
-            second.At.push_back(TClock::now());
-            second.AfterAPass.push_back(passEnded);
-        });
-    };
-    const auto started = TClock::now();
-    const int a = Service.Start(50, [&] {
-        first.At.push_back(TClock::now());
-        passEnded = false;
-        QMetaObject::invokeMethod(
-            qApp, [&] { passEnded = true; }, Qt::QueuedConnection);
-        // The second starts 45 ms after this tick: on their own the two would tick 5 ms
-        // apart, and the second's first tick comes just before one of the first's.
-        if (first.At.size() == 1)
-            QTimer::singleShot(45ms, Qt::PreciseTimer, qApp, startSecond);
-    });
-    ASSERT_NE(a, 0);
-    ASSERT_TRUE(RunUntil([&] { return second.At.size() >= 5; }));
-    Service.Kill(a);
-    Service.Kill(b);
-    ASSERT_NE(a, b);
-
-    EXPECT_GE(first.At.front() - started, 50ms)
-        << "a first tick comes one interval after the start";
-    EXPECT_GE(second.At.front() - secondStarted, 50ms);
-    EXPECT_TRUE(second.AfterAPass.front()) << "the first tick still keeps its own time";
-    EXPECT_GE(second.At[1] - second.At[0], 25ms) << "joining the other's time: no double step";
-    for (std::size_t i = 1; i < second.AfterAPass.size(); ++i)
-        EXPECT_FALSE(second.AfterAPass[i]) << "tick " << i << " came in a pass of its own";
+TEST_F(QtTimerServiceTest, EachTimerRunsOnAQtTimerOfItsIntervalUntilKilled) {
+    const int qtA = Start(50, 'a');
+    const int qtC = Start(70, 'c');
+    EXPECT_EQ(QtTimers(), (TQtTimers{{qtA, 50}, {qtC, 70}}));
+    EXPECT_EQ(Event(qtC), "c");
+    EXPECT_EQ(Event(qtA), "a");
+    EXPECT_EQ(Event(qtA), "a") << "a lone timer's Qt timer goes on as its clock";
+    EXPECT_EQ(Event(std::max(qtA, qtC) + 1), "") << "an event of a timer the service never ran";
+    EXPECT_EQ(QtTimers(), (TQtTimers{{qtA, 50}, {qtC, 70}}));
+    Service.Kill(Ids['a']);
+    EXPECT_EQ(QtTimers(), (TQtTimers{{qtC, 70}}));
+    Service.Kill(Ids['c']);
+    EXPECT_TRUE(QtTimers().empty());
 }
 
-// The timer whose time the others joined may go; the others keep ticking, and a new timer
-// joins them again.
-TEST_F(QtTimerServiceTest, TheOthersKeepTickingWhenTheFirstIsKilled) {
-    int firstTicks = 0, secondTicks = 0, thirdTicks = 0;
-    const int a = Service.Start(50, [&] { ++firstTicks; });
-    ASSERT_TRUE(RunUntil([&] { return firstTicks >= 1; }));
-    const int b = Service.Start(50, [&] { ++secondTicks; });
-    ASSERT_TRUE(RunUntil([&] { return secondTicks >= 2; }));
-    Service.Kill(a);
-    const int killedAt = firstTicks;
-    const int c = Service.Start(50, [&] { ++thirdTicks; });
-    ASSERT_TRUE(RunUntil([&] { return secondTicks >= 5 && thirdTicks >= 3; }));
-    EXPECT_EQ(firstTicks, killedAt);
-    Service.Kill(b);
-    Service.Kill(c);
-    const int secondAt = secondTicks, thirdAt = thirdTicks;
-    const auto stopped = TClock::now();
-    ASSERT_TRUE(RunUntil([&] { return TClock::now() - stopped > 150ms; }));
-    EXPECT_EQ(secondTicks, secondAt);
-    EXPECT_EQ(thirdTicks, thirdAt);
+TEST_F(QtTimerServiceTest, AJoiningTimersQtTimerIsKilledAndTheClockGoesWithTheLastTimer) {
+    const int qtA = Start(50, 'a');
+    const int qtB = Start(50, 'b');
+    EXPECT_EQ(Event(qtA), "a");
+    EXPECT_EQ(Event(qtB), "b");
+    EXPECT_EQ(QtTimers(), (TQtTimers{{qtA, 50}})) << "b ticks on a's Qt timer from now on";
+    EXPECT_EQ(Event(qtB), "") << "an event of b's killed Qt timer, still queued";
+    Service.Kill(Ids['a']);
+    EXPECT_EQ(QtTimers(), (TQtTimers{{qtA, 50}})) << "the clock stays for b";
+    Service.Kill(Ids['b']);
+    EXPECT_TRUE(QtTimers().empty());
 }
 
-// A tick may stop its own timer and start a new one in its place, as a handler that turns a
-// timer off and on again does.
-TEST_F(QtTimerServiceTest, ATickMayKillAndRestartTimers) {
-    int ticks = 0, restartedTicks = 0, otherTicks = 0;
+TEST_F(QtTimerServiceTest, ATickMayKillItsTimerAndStartANewOne) {
     int id = 0;
-    const int other = Service.Start(50, [&] { ++otherTicks; });
     id = Service.Start(50, [&] {
-        if (++ticks == 3) {
-            Service.Kill(id);
-            id = Service.Start(50, [&] { ++restartedTicks; });
-        }
+        Ticks += 'x';
+        Service.Kill(id);
+        id = Service.Start(60, [&] { Ticks += 'y'; });
     });
-    ASSERT_TRUE(RunUntil([&] { return restartedTicks >= 2; }));
-    EXPECT_EQ(ticks, 3);
-    EXPECT_GE(otherTicks, 4);
+    const TQtTimers first = QtTimers();
+    ASSERT_EQ(first.size(), 1U);
+    EXPECT_EQ(Event(first.begin()->first), "x");
+    const int qtNew = NewTimer({});
+    EXPECT_EQ(QtTimers(), (TQtTimers{{qtNew, 60}}));
+    EXPECT_EQ(Event(qtNew), "y");
     Service.Kill(id);
-    Service.Kill(other);
+    EXPECT_TRUE(QtTimers().empty());
+}
+
+// Qt's own timer events reach the service: two timers of one interval end on one Qt timer, and
+// it goes on ticking the second once the first is killed.
+TEST_F(QtTimerServiceTest, TheEventLoopsTimerEventsTickTheTimers) {
+    Start(20, 'a');
+    Start(20, 'b');
+    ASSERT_TRUE(RunUntil([&] { return Count('a') >= 3 && Count('b') >= 3; })) << Ticks;
+    const TQtTimers clock = QtTimers();
+    EXPECT_EQ(clock.size(), 1U);
+    Service.Kill(Ids['a']);
+    const std::size_t killedAt = Count('a');
+    const std::size_t secondAt = Count('b');
+    ASSERT_TRUE(RunUntil([&] { return Count('b') >= secondAt + 3; })) << Ticks;
+    EXPECT_EQ(Count('a'), killedAt);
+    EXPECT_EQ(QtTimers(), clock);
+    Service.Kill(Ids['b']);
+    EXPECT_TRUE(QtTimers().empty());
 }
 
 } // namespace
