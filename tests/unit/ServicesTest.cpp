@@ -2,6 +2,7 @@
 // one of them back as it was, whichever it replaced.
 #include "platform/Services.h"
 #include "BlendingRenderer.h"
+#include "KeptReport.h"
 #include "TestNames.h"
 #include "platform/Backend.h"
 #include "platform/Forms.h"
@@ -29,6 +30,7 @@ namespace {
 
 using testing_support::PrintTo;
 using testing_support::TBlendingRenderer;
+using testing_support::TKeptReport;
 using testing_support::TRowNames;
 using vcl::TServices;
 using vcl::TServicesOverride;
@@ -40,19 +42,6 @@ class TCountingTimers final : public vcl::ITimerService {
         return ++Starts;
     }
     void Kill(int /*id*/) override {}
-};
-
-class TKeptReport final : public vcl::IErrorReport {
-  public:
-    std::vector<vcl::String> Texts;
-    void Show(const vcl::String& /*title*/, const vcl::String& text,
-              std::function<void()> closed) override {
-        Texts.push_back(text);
-        closed();
-    }
-    void ShowFatal(const vcl::String& /*title*/, const vcl::String& text) override {
-        Texts.push_back(text);
-    }
 };
 
 // A backend that makes no window and runs no loop: only its address is of use here.

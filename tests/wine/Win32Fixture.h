@@ -2,6 +2,7 @@
 // how it meets the system.
 #pragma once
 
+#include "KeptReport.h"
 #include "Unit1.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
@@ -15,20 +16,6 @@
 #include <vector>
 
 namespace velometra_test {
-
-// Keeps every report instead of showing it, each closed at once.
-class TRecordingReport final : public vcl::IErrorReport {
-  public:
-    std::vector<vcl::String> Texts;
-    void Show(const vcl::String& /*title*/, const vcl::String& text,
-              std::function<void()> closed) override {
-        Texts.push_back(text);
-        closed();
-    }
-    void ShowFatal(const vcl::String& /*title*/, const vcl::String& text) override {
-        Texts.push_back(text);
-    }
-};
 
 // The paint box's pixels as its panel's window shows them, $00RRGGBB.
 inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
@@ -70,7 +57,7 @@ inline vcl::TServices WithReport(vcl::IErrorReport* report) {
 class Win32WindowTest : public ::testing::Test {
   protected:
     std::unique_ptr<vcl::TPlatform> Platform;
-    TRecordingReport Report;
+    testing_support::TKeptReport Report;
     std::optional<vcl::TServicesOverride> Recording;
     std::unique_ptr<vcl::TApplication> App;
 
