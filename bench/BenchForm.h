@@ -4,6 +4,7 @@
 
 #include "Unit1.h"
 #include "platform/Forms.h"
+#include "platform/Services.h"
 #include "platform/SysUtils.h"
 #include "platform/Timers.h"
 
@@ -36,6 +37,24 @@ class TPrintedReport final : public vcl::IErrorReport {
     }
     void ShowFatal(const vcl::String&, const vcl::String& text) override {
         std::fprintf(stderr, "%s\n", vcl::StringToUtf8(text).c_str());
+    }
+};
+
+// The running backend's services with idle timers and printed errors, while it lives.
+class TQuietServices {
+  public:
+    TQuietServices() : FOverride(Quiet(FTimers, FReport)) {}
+
+  private:
+    TIdleTimers FTimers;
+    TPrintedReport FReport;
+    vcl::TServicesOverride FOverride;
+
+    static vcl::TServices Quiet(TIdleTimers& timers, TPrintedReport& report) {
+        vcl::TServices services = vcl::Services();
+        services.Timers = &timers;
+        services.ErrorReport = &report;
+        return services;
     }
 };
 

@@ -14,9 +14,6 @@
 
 using namespace vcl;
 
-using bench::TIdleTimers;
-using bench::TPrintedReport;
-
 namespace {
 
 TForm1& Form() {
@@ -156,20 +153,13 @@ void Register() {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TPlatform platform("Velometra");
-    TIdleTimers timers;
-    TPrintedReport report;
-    SetTimerService(&timers);
-    {
-        TApplication application("Velometra");
-        Application = &application;
-        application.SetErrorReport(&report);
-        application.CreateForm(Form1);
-        benchmark::Initialize(&argc, argv);
-        Register();
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    SetTimerService(nullptr);
+    const TPlatform platform("Velometra");
+    const bench::TQuietServices services;
+    TApplication application("Velometra");
+    application.CreateForm(Form1);
+    benchmark::Initialize(&argc, argv);
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

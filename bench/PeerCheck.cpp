@@ -19,9 +19,6 @@
 
 using namespace vcl;
 
-using bench::TIdleTimers;
-using bench::TPrintedReport;
-
 namespace {
 
 enum class TInstrument { Dial, Tank };
@@ -182,19 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
-    TPlatform platform("Velometra");
-    TIdleTimers timers;
-    TPrintedReport report;
-    SetTimerService(&timers);
-    int result = 0;
-    {
-        TApplication application("Velometra");
-        Application = &application;
-        application.SetErrorReport(&report);
-        application.CreateForm(Form1);
-        result = RUN_ALL_TESTS();
-        Application = nullptr;
-    }
-    SetTimerService(nullptr);
-    return result;
+    const TPlatform platform("Velometra");
+    const bench::TQuietServices services;
+    TApplication application("Velometra");
+    application.CreateForm(Form1);
+    return RUN_ALL_TESTS();
 }

@@ -117,8 +117,8 @@ class IBackend {
     virtual ITimerService& Timers() = 0;
     virtual IErrorReport& ErrorReport() = 0;
     virtual ITextRenderer& TextRenderer() = 0;
-    // The current value ($00BBGGRR) of a system colour (a TSystemColor or another index).
-    virtual TColor SystemColor(int index) = 0;
+    // The current value ($00BBGGRR) of a system colour.
+    virtual TColor SystemColor(TSystemColor color) = 0;
     // The screen's logical DPI at start-up, which point sizes of fonts use.
     virtual std::int32_t FontPixelsPerInch() = 0;
     // The DPI of the monitor a new window opens on.
@@ -148,7 +148,7 @@ std::unique_ptr<IBackend> CreateBackend(const char* programName);
 // null).
 std::string ProgramPath(const char* argv0);
 
-// The backend TPlatform started; null without one.
+// The services' backend (the one TPlatform started); null without one.
 IBackend* Backend();
 // The same, where one is needed: without one, raises Exception.
 IBackend& RequireBackend();

@@ -1,6 +1,7 @@
 #include "platform/Forms.h"
 
 #include "platform/Backend.h"
+#include "platform/Services.h"
 #include "platform/SysUtils.h"
 #include "platform/Timers.h"
 
@@ -200,7 +201,10 @@ String TitleFromExeName(const std::string& exeName) {
 }
 
 TApplication::TApplication(const std::string& exeName)
-    : TComponent(nullptr), FExeName(exeName), FTitle(TitleFromExeName(exeName)) {}
+    : TComponent(nullptr), FExeName(exeName), FTitle(TitleFromExeName(exeName)) {
+    if (Application == nullptr)
+        Application = this;
+}
 
 TApplication::~TApplication() {
     DestroyComponents();
@@ -274,13 +278,14 @@ String TApplication::FatalReportText(const std::exception& error) const {
 
 void TApplication::HandleException(const std::exception& error) {
     const String text = ReportText(error);
-    if (FReportOpen || FErrorReport == nullptr) {
+    IErrorReport* report = Services().ErrorReport;
+    if (FReportOpen || report == nullptr) {
         const std::string line = StringToUtf8(FTitle) + ": " + StringToUtf8(text) + "\n";
         std::fputs(line.c_str(), stderr);
         return;
     }
     FReportOpen = true;
-    FErrorReport->Show(FTitle, text, [this] { FReportOpen = false; });
+    report->Show(FTitle, text, [this] { FReportOpen = false; });
 }
 
 void TApplication::Run() {
@@ -339,8 +344,8 @@ int TApplication::Execute(const std::function<void()>& body) {
     } catch (...) {
         text = FatalReportText(Exception(u"Unknown exception"));
     }
-    if (FErrorReport != nullptr)
-        FErrorReport->ShowFatal(u"Application Error", text);
+    if (IErrorReport* report = Services().ErrorReport; report != nullptr)
+        report->ShowFatal(u"Application Error", text);
     else
         std::fputs(StringToUtf8(text).c_str(), stderr);
     return 1;

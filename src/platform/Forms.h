@@ -127,7 +127,8 @@ extern TScreen* Screen;
 
 class TApplication : public TComponent {
   public:
-    // exeName is the path of the executable; the title is derived from it.
+    // exeName is the path of the executable; the title is derived from it. The first
+    // application object becomes Application until it is destroyed.
     explicit TApplication(const std::string& exeName);
     ~TApplication() override;
 
@@ -161,12 +162,11 @@ class TApplication : public TComponent {
     const std::string& ExeName() const { return FExeName; }
     TForm* MainForm() const { return FMainForm; }
 
-    // Reports an error that escaped a handler. One report is open at a time: an error
-    // raised while one is open goes to standard error instead of stacking another box.
+    // Reports an error that escaped a handler through the services' error report. One report
+    // is open at a time: an error raised while one is open, or without a report, goes to
+    // standard error instead of stacking another box.
     void HandleException(const std::exception& error);
     bool ReportOpen() const { return FReportOpen; }
-    void SetErrorReport(IErrorReport* report) { FErrorReport = report; }
-    IErrorReport* ErrorReport() const { return FErrorReport; }
 
     // The text of the report for error: its message, with a full stop added when the
     // message does not end in one (or a character that sorts before it).
@@ -182,7 +182,6 @@ class TApplication : public TComponent {
     std::string FExeName;
     String FTitle;
     TForm* FMainForm = nullptr;
-    IErrorReport* FErrorReport = nullptr;
     bool FReportOpen = false;
 };
 

@@ -11,8 +11,8 @@ namespace vcl {
 namespace {
 
 // The classic desktop defaults, used until a backend installs its own palette.
-TColor DefaultSystemColor(int index) {
-    switch (index) {
+TColor DefaultSystemColor(TSystemColor color) {
+    switch (color) {
     case scWindowText:
         return clBlack;
     case scBtnFace:
@@ -34,30 +34,35 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
                              : static_cast<std::int32_t>(sum);
 }
 
-TSystemColorLookup gSystemColorLookup = DefaultSystemColor;
-ITextRenderer* gTextRenderer = nullptr;
 // Labels are drawn again on every paint: their pixels are kept rather than drawn anew.
 TTextCache gTextCache;
 // Counts the changes after which pixels painted before may differ from a paint now (the
 // system's colours, the text renderer): kept paints from before are not to be trusted.
 std::uint64_t gPaintTrust = 0;
 
-} // namespace
-
-int TFont::ScreenPixelsPerInch = 96;
-
-void SetSystemColorLookup(TSystemColorLookup lookup) {
-    gSystemColorLookup = lookup != nullptr ? lookup : DefaultSystemColor;
-}
-
-void SystemColorsChanged() {
+void DistrustKeptPixels() {
     gTextCache.Clear();
     ++gPaintTrust;
 }
 
+} // namespace
+
+int TFont::ScreenPixelsPerInch = 96;
+
+void SystemColorsChanged() {
+    DistrustKeptPixels();
+}
+
+void TextRendererChanged() {
+    DistrustKeptPixels();
+}
+
 TColor ColorToRGB(TColor color) {
-    if ((color & clSystemColor) == clSystemColor)
-        return gSystemColorLookup(color & 0xFF) & 0xFFFFFF;
+    if ((color & clSystemColor) == clSystemColor) {
+        const TSystemColorLookup lookup = Services().SystemColors;
+        const auto index = static_cast<TSystemColor>(color & 0xFF);
+        return (lookup != nullptr ? lookup(index) : DefaultSystemColor(index)) & 0xFFFFFF;
+    }
     return color & 0xFFFFFF;
 }
 
@@ -69,13 +74,8 @@ raster::TPixel ColorToPixel(TColor color) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-void SetTextRenderer(ITextRenderer* renderer) {
-    gTextRenderer = renderer;
-    gTextCache.Clear();
-    ++gPaintTrust;
-}
 ITextRenderer* TextRenderer() {
-    return gTextRenderer;
+    return Services().TextRenderer;
 }
 
 std::int32_t TFont::Size() const {
@@ -104,8 +104,8 @@ void TCanvas::BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t 
 void TCanvas::Unbind() {
     if (FTarget.Pixels != nullptr) {
         Prepare();
-        if (gTextRenderer != nullptr)
-            gTextRenderer->Release(FTarget);
+        if (ITextRenderer* renderer = TextRenderer())
+            renderer->Release(FTarget);
     }
     FTarget = {};
     FRecord = nullptr;
@@ -224,9 +224,10 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
 }
 
 TPoint TCanvas::Extent(const String& text) {
-    if (gTextRenderer == nullptr)
+    ITextRenderer* renderer = TextRenderer();
+    if (renderer == nullptr)
         throw Exception(u"No text renderer is installed");
-    return gTextRenderer->Extent(Font, text);
+    return renderer->Extent(Font, text);
 }
 
 std::int32_t TCanvas::TextWidth(const String& text) {
@@ -254,7 +255,7 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
             item.Color = op.Color;
             item.Text = text;
             item.Extent = extent;
-            item.Ink = gTextRenderer->InkBounds(Font, text, extent);
+            item.Ink = TextRenderer()->InkBounds(Font, text, extent);
         };
         if (FRecord != nullptr) {
             FRecord->AddText(op, fill);
@@ -295,9 +296,8 @@ void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPai
     case TPaintOpKind::Text:
         if (op.Filled)
             raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Fill);
-        if (gTextRenderer != nullptr && text != nullptr)
-            gTextCache.Draw(*gTextRenderer, target, op.X1, op.Y1, text->Font, text->Text,
-                            text->Extent);
+        if (ITextRenderer* renderer = TextRenderer(); renderer != nullptr && text != nullptr)
+            gTextCache.Draw(*renderer, target, op.X1, op.Y1, text->Font, text->Text, text->Extent);
         break;
     }
 }

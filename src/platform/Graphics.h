@@ -1,6 +1,7 @@
 // The drawing surface: a canvas with its pen, brush and font, drawing into a pixel buffer.
 #pragma once
 
+#include "platform/Services.h"
 #include "platform/Types.h"
 #include "platform/raster/Raster.h"
 
@@ -10,14 +11,14 @@
 
 namespace vcl {
 
-// Resolves a system colour to its current RGB value; plain colours pass through.
+// Resolves a system colour to its current RGB value, through the services' colour lookup;
+// plain colours pass through.
 TColor ColorToRGB(TColor color);
-// Where system colours come from; the backend's palette is installed here.
-using TSystemColorLookup = TColor (*)(int index);
-void SetSystemColorLookup(TSystemColorLookup lookup);
 // The system's colours, theme or palette changed: the backend calls this before it
 // repaints, so that the texts kept in the old colours go.
 void SystemColorsChanged();
+// Another text renderer is in use: the texts kept from the old one go.
+void TextRendererChanged();
 // The buffer's pixel value (0xFFRRGGBB) for a colour, system colours resolved.
 raster::TPixel ColorToPixel(TColor color);
 
@@ -96,7 +97,7 @@ class ITextRenderer {
     virtual TRect InkBounds(const TFont& font, const String& text, TPoint extent);
 };
 
-void SetTextRenderer(ITextRenderer* renderer);
+// The services' text renderer; null without one.
 ITextRenderer* TextRenderer();
 
 class TPaintRecord;

@@ -10,28 +10,29 @@ namespace vcl {
 
 namespace {
 
-IBackend* gBackend = nullptr;
-
-TColor BackendSystemColor(int index) {
-    return gBackend->SystemColor(index);
+TColor BackendSystemColor(TSystemColor color) {
+    return RequireBackend().SystemColor(color);
 }
 
 } // namespace
 
 IBackend* Backend() {
-    return gBackend;
+    return Services().Backend;
 }
 
 IBackend& RequireBackend() {
-    if (gBackend == nullptr)
+    IBackend* backend = Backend();
+    if (backend == nullptr)
         throw Exception(u"No backend is running");
-    return *gBackend;
+    return *backend;
 }
 
 TPlatform::TPlatform(const char* programName) : FBackend(CreateBackend(programName)) {
-    gBackend = FBackend.get();
-    SetTextRenderer(&FBackend->TextRenderer());
-    SetSystemColorLookup(BackendSystemColor);
+    FServices.emplace(TServices{.Backend = FBackend.get(),
+                                .TextRenderer = &FBackend->TextRenderer(),
+                                .SystemColors = BackendSystemColor,
+                                .Timers = &FBackend->Timers(),
+                                .ErrorReport = &FBackend->ErrorReport()});
     FScreen.SetFontPixelsPerInch(FBackend->FontPixelsPerInch());
     FScreen.NewWindowPixelsPerInch = FBackend->NewWindowPixelsPerInch();
     Screen = &FScreen;
@@ -39,9 +40,7 @@ TPlatform::TPlatform(const char* programName) : FBackend(CreateBackend(programNa
 
 TPlatform::~TPlatform() {
     Screen = nullptr;
-    SetTextRenderer(nullptr);
-    SetSystemColorLookup(nullptr);
-    gBackend = nullptr;
+    FServices.reset();
     FBackend.reset();
 }
 
@@ -49,29 +48,19 @@ ITimerService& TPlatform::SystemTimers() {
     return FBackend->Timers();
 }
 
-IErrorReport& TPlatform::SystemErrorReport() {
-    return FBackend->ErrorReport();
-}
-
 void TPlatform::ProcessEvents(int milliseconds) {
-    if (gBackend != nullptr)
-        gBackend->ProcessEvents(milliseconds);
+    if (IBackend* backend = Backend())
+        backend->ProcessEvents(milliseconds);
 }
 
 int RunProgram(const char* programPath, const std::function<void()>& body) {
     PrepareProcess();
     const std::string path = ProgramPath(programPath);
-    TPlatform platform(path.c_str());
-    SetTimerService(&platform.SystemTimers());
+    const TPlatform platform(path.c_str());
     // The application object goes before the platform: destroying it destroys the window,
-    // whose timers still need the timer service. Its destructor clears Application.
-    auto application = std::make_unique<TApplication>(path);
-    Application = application.get();
-    application->SetErrorReport(&platform.SystemErrorReport());
-    const int code = application->Execute(body);
-    application.reset();
-    SetTimerService(nullptr);
-    return code;
+    // whose timers still need the timer service. It is Application while it lives.
+    TApplication application(path);
+    return application.Execute(body);
 }
 
 } // namespace vcl

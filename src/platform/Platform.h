@@ -3,10 +3,12 @@
 
 #include "platform/Backend.h"
 #include "platform/Forms.h"
+#include "platform/Services.h"
 #include "platform/Timers.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vcl {
@@ -14,7 +16,9 @@ namespace vcl {
 // The backend's share of the process: its toolkit or window system (handed the program name
 // alone, so no toolkit option on a command line has any effect), the bundled fallback font,
 // the text engine, the system colours and the screen's DPIs, read once here. While it lives,
-// the component layer uses its services.
+// the backend's services are the layer's (Services()), all of them installed at once, and
+// Screen is its screen. The application object is not the platform's: whoever runs the
+// program makes one.
 class TPlatform {
   public:
     explicit TPlatform(const char* programName);
@@ -22,14 +26,15 @@ class TPlatform {
     TPlatform(const TPlatform&) = delete;
     TPlatform& operator=(const TPlatform&) = delete;
 
+    // The backend's own timers, which Services() holds while no test replaces them.
     ITimerService& SystemTimers();
-    IErrorReport& SystemErrorReport();
     // Serves pending events for at most milliseconds; used by tests and benchmarks.
     static void ProcessEvents(int milliseconds = 0);
 
   private:
     std::unique_ptr<IBackend> FBackend;
     TScreen FScreen;
+    std::optional<TServicesOverride> FServices;
 };
 
 // Called with each announcement the instruments make to screen readers: the paint box and

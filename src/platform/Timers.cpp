@@ -1,6 +1,7 @@
 #include "platform/Timers.h"
 
 #include "platform/Forms.h"
+#include "platform/Services.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 #include <iterator>
 
 namespace vcl {
-
-namespace {
-ITimerService* gTimerService = nullptr;
-}
 
 TClockedTimers::~TClockedTimers() {
     for (const std::uintptr_t id : SystemTimerIds())
@@ -113,18 +110,15 @@ void TClockedTimers::Tick(int id) {
     tick();
 }
 
-void SetTimerService(ITimerService* service) {
-    gTimerService = service;
-}
 ITimerService* TimerService() {
-    return gTimerService;
+    return Services().Timers;
 }
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
 
 TTimer::~TTimer() {
-    if (FHandle != 0 && gTimerService != nullptr)
-        gTimerService->Kill(FHandle);
+    if (ITimerService* service = TimerService(); FHandle != 0 && service != nullptr)
+        service->Kill(FHandle);
 }
 
 void TTimer::SetEnabled(bool value) {
@@ -147,15 +141,15 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 }
 
 void TTimer::UpdateTimer() {
+    ITimerService* service = TimerService();
     if (FHandle != 0) {
-        if (gTimerService != nullptr)
-            gTimerService->Kill(FHandle);
+        if (service != nullptr)
+            service->Kill(FHandle);
         FHandle = 0;
     }
     if (!FEnabled || FInterval == 0 || !FOnTimer)
         return;
-    const int id =
-        gTimerService != nullptr ? gTimerService->Start(FInterval, [this] { Tick(); }) : 0;
+    const int id = service != nullptr ? service->Start(FInterval, [this] { Tick(); }) : 0;
     if (id == 0)
         throw EOutOfResources(u"Not enough timers available");
     FHandle = id;

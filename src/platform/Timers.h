@@ -81,7 +81,7 @@ class TClockedTimers final : public ITimerService {
     void Tick(int id);
 };
 
-void SetTimerService(ITimerService* service);
+// The services' timer service; null without one.
 ITimerService* TimerService();
 
 class TTimer : public TComponent {

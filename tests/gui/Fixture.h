@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "platform/Forms.h"
 #include "platform/Platform.h"
+#include "platform/Services.h"
 #include "platform/SysUtils.h"
 #include "platform/Timers.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -116,26 +118,32 @@ class TRecordingReport final : public vcl::IErrorReport {
     std::vector<std::function<void()>> FOpen;
 };
 
-// An application object wired to the test doubles, and the main window created through it.
+// The running backend's services with the given timers and report in place of its own.
+inline vcl::TServices WithTimersAndReport(vcl::ITimerService& timers, vcl::IErrorReport& report) {
+    vcl::TServices services = vcl::Services();
+    services.Timers = &timers;
+    services.ErrorReport = &report;
+    return services;
+}
+
+// An application object on the test doubles, and the main window created through it.
 class TForm1Fixture : public ::testing::Test {
   protected:
     TRecordingTimers Timers;
     TRecordingReport Report;
+    std::optional<vcl::TServicesOverride> Doubles;
     std::unique_ptr<vcl::TApplication> App;
 
     void SetUp() override {
-        vcl::SetTimerService(&Timers);
+        Doubles.emplace(WithTimersAndReport(Timers, Report));
         App = std::make_unique<vcl::TApplication>("/opt/velometra/bin/Velometra");
-        vcl::Application = App.get();
-        App->SetErrorReport(&Report);
         FSavedPPI = vcl::Screen->FontPixelsPerInch();
         FSavedNewWindowPPI = vcl::Screen->NewWindowPixelsPerInch;
     }
     void TearDown() override {
         App.reset();
         Form1 = nullptr;
-        vcl::Application = nullptr;
-        vcl::SetTimerService(nullptr);
+        Doubles.reset();
         vcl::Screen->SetFontPixelsPerInch(FSavedPPI);
         vcl::Screen->NewWindowPixelsPerInch = FSavedNewWindowPPI;
     }

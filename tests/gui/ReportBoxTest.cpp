@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
 #include <string>
 
 using namespace vcl;
@@ -22,12 +23,18 @@ class ReportBoxTest : public TForm1Fixture {
   protected:
     qt::TQtTimerService SystemTimers;
     qt::TQtErrorReport SystemReport;
+    std::optional<TServicesOverride> Real;
 
     void SetUp() override {
         TForm1Fixture::SetUp();
         // Real timers and the real box in place of the recording ones.
-        SetTimerService(&SystemTimers);
-        App->SetErrorReport(&SystemReport);
+        Real.emplace(WithTimersAndReport(SystemTimers, SystemReport));
+    }
+    void TearDown() override {
+        // The window's timers are killed on the real ones before those go.
+        App.reset();
+        Real.reset();
+        TForm1Fixture::TearDown();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "PaddedBuffer.h"
 #include "TestNames.h"
 #include "platform/PaintRecord.h"
+#include "platform/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,10 @@ constexpr TPixel kFace = 0xFFF0F0F0;
 // Glyphs that overhang their cell by as much as a paint kind asks, and say so.
 using TOverhangingRenderer = testing_support::TBlendingRenderer;
 
-// Installs a renderer for one test.
-class TRendererScope {
-  public:
-    explicit TRendererScope(vcl::ITextRenderer& renderer) { vcl::SetTextRenderer(&renderer); }
-    ~TRendererScope() { vcl::SetTextRenderer(nullptr); }
-    TRendererScope(const TRendererScope&) = delete;
-    TRendererScope& operator=(const TRendererScope&) = delete;
-};
+// The services of one test: its renderer and nothing else.
+vcl::TServices WithRenderer(vcl::ITextRenderer& renderer) {
+    return {.TextRenderer = &renderer};
+}
 
 // One canvas call with its arguments: a paint is a list of them, so that a paint can be
 // changed a little and recorded again.
@@ -241,7 +238,7 @@ class PaintDamageTest : public ::testing::TestWithParam<TPaintKind> {};
 TEST_P(PaintDamageTest, RasterisingTheDamageOnTheOldPictureGivesTheNewPicture) {
     const TPaintKind& kind = GetParam();
     TOverhangingRenderer renderer(kind.Overhang);
-    const TRendererScope installed(renderer);
+    const vcl::TServicesOverride installed(WithRenderer(renderer));
     TRandomPaints paints(kind, 20261216u);
     for (int round = 0; round < 300; ++round) {
         const int width = paints.Pick(1, 48);
@@ -324,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
 class PaintDamageCaseTest : public ::testing::Test {
   protected:
     TOverhangingRenderer Renderer{0};
-    TRendererScope Installed{Renderer};
+    vcl::TServicesOverride Installed{WithRenderer(Renderer)};
     TPaintRecord Kept, Next;
 
     std::vector<TRect> Damage(const std::function<void(TCanvas&, int)>& paint, int before,

@@ -4,6 +4,7 @@
 #include "BlendingRenderer.h"
 #include "PaddedBuffer.h"
 #include "TestNames.h"
+#include "platform/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,9 @@ TEST(TextCacheTest, FollowsASystemColourThatChanges) {
     vcl::TTextCache cache;
     for (const vcl::TColor windowText : {vcl::TColor{0x00A000}, vcl::TColor{0xA000A0}}) {
         gWindowText = windowText;
-        vcl::SetSystemColorLookup([](int index) { return index == 8 ? gWindowText : 0; });
+        const vcl::TServicesOverride colors({.SystemColors = [](vcl::TSystemColor color) {
+            return color == vcl::scWindowText ? gWindowText : 0;
+        }});
         TSurface expected;
         TBlendingRenderer engine;
         engine.Draw(expected.Buffer(), 6, 6, font, u"60");
@@ -264,7 +267,6 @@ TEST(TextCacheTest, FollowsASystemColourThatChanges) {
             EXPECT_EQ(actual.Storage(), expected.Storage()) << "round " << round;
         }
     }
-    vcl::SetSystemColorLookup(nullptr);
 }
 
 // A reading that changes every tick adds a text per tick; what is kept stays bounded and the

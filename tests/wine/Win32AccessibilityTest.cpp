@@ -1,8 +1,9 @@
 // What a screen reader learns of the instruments on Windows: the panel's MSAA client object
 // has one child per instrument with its role, name, value and state, read from the fields.
 #include "Unit1.h"
+#include "Win32Fixture.h"
 #include "platform/Platform.h"
-#include "platform/Timers.h"
+#include "platform/Services.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <oleacc.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,20 +36,20 @@ VARIANT Child(long id) {
 class Win32AccessibilityTest : public ::testing::Test {
   protected:
     std::unique_ptr<TPlatform> Platform;
+    std::optional<TServicesOverride> TestServices;
     std::unique_ptr<TApplication> App;
 
     void SetUp() override {
         Platform = std::make_unique<TPlatform>("Velometra.exe");
-        SetTimerService(&Platform->SystemTimers());
+        TestServices.emplace(velometra_test::WithReport(nullptr));
         App = std::make_unique<TApplication>("Velometra.exe");
-        Application = App.get();
         App->CreateForm(Form1);
         Form1->Show();
         TPlatform::ProcessEvents(100);
     }
     void TearDown() override {
         App.reset();
-        SetTimerService(nullptr);
+        TestServices.reset();
         Platform.reset();
     }
 

@@ -2,32 +2,20 @@
 // how it meets the system.
 #pragma once
 
+#include "KeptReport.h"
 #include "Unit1.h"
 #include "platform/Platform.h"
-#include "platform/Timers.h"
+#include "platform/Services.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velometra_test {
-
-// Keeps every report instead of showing it, each closed at once.
-class TRecordingReport final : public vcl::IErrorReport {
-  public:
-    std::vector<vcl::String> Texts;
-    void Show(const vcl::String& /*title*/, const vcl::String& text,
-              std::function<void()> closed) override {
-        Texts.push_back(text);
-        closed();
-    }
-    void ShowFatal(const vcl::String& /*title*/, const vcl::String& text) override {
-        Texts.push_back(text);
-    }
-};
 
 // The paint box's pixels as its panel's window shows them, $00RRGGBB.
 inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
@@ -58,20 +46,27 @@ inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
     return result;
 }
 
+// The running backend's services with report in place of its own: null sends reports to
+// standard error, and no test waits on a message box.
+inline vcl::TServices WithReport(vcl::IErrorReport* report) {
+    vcl::TServices services = vcl::Services();
+    services.ErrorReport = report;
+    return services;
+}
+
 class Win32WindowTest : public ::testing::Test {
   protected:
     std::unique_ptr<vcl::TPlatform> Platform;
+    testing_support::TKeptReport Report;
+    std::optional<vcl::TServicesOverride> Recording;
     std::unique_ptr<vcl::TApplication> App;
-    TRecordingReport Report;
 
     // Starts the backend and the program's window; dpi, when given, stands for the system's.
     void Start(vcl::win32::TDpiSource dpi = {}) {
         vcl::win32::SetDpiSource(std::move(dpi));
         Platform = std::make_unique<vcl::TPlatform>("Velometra.exe");
-        vcl::SetTimerService(&Platform->SystemTimers());
+        Recording.emplace(WithReport(&Report));
         App = std::make_unique<vcl::TApplication>("Velometra.exe");
-        vcl::Application = App.get();
-        App->SetErrorReport(&Report);
         App->CreateForm(Form1);
         Form1->Show();
         vcl::TPlatform::ProcessEvents(100);
@@ -79,7 +74,7 @@ class Win32WindowTest : public ::testing::Test {
     void TearDown() override {
         vcl::win32::SetCallbackProbe(nullptr);
         App.reset();
-        vcl::SetTimerService(nullptr);
+        Recording.reset();
         Platform.reset();
         vcl::win32::SetDpiSource({});
     }

@@ -259,9 +259,9 @@ TEST_P(Win32SystemColourTest, ReadOnceAndReadAgainWhenTheSystemSaysTheyChanged) 
     EXPECT_EQ(gFaceReads, 1);
 
     gFace = RGB(200, 220, 180);
-    EXPECT_EQ(win32::SystemColor(COLOR_BTNFACE), static_cast<TColor>(RGB(240, 240, 240)));
+    EXPECT_EQ(win32::SystemColor(scBtnFace), static_cast<TColor>(RGB(240, 240, 240)));
     SendMessageW(FormWnd(), GetParam().Message, 0, 0);
-    EXPECT_EQ(win32::SystemColor(COLOR_BTNFACE), static_cast<TColor>(gFace));
+    EXPECT_EQ(win32::SystemColor(scBtnFace), static_cast<TColor>(gFace));
     TPlatform::ProcessEvents(200);
     EXPECT_EQ(PanelPixel(panel, 3, 3), gFace);
 }

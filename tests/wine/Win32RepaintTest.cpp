@@ -6,7 +6,7 @@
 #include "Win32Fixture.h"
 #include "platform/Graphics.h"
 #include "platform/Platform.h"
-#include "platform/Timers.h"
+#include "platform/Services.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +21,28 @@
 
 using namespace vcl;
 using velometra_test::OnScreen;
+using velometra_test::WithReport;
 
 namespace {
 
 // The system colours the test gives, in place of GetSysColor.
 TColor gWindowText = clBlack;
 TColor gFace = 0xF0F0F0;
-TColor SwappedColor(int index) {
-    switch (index) {
+TColor SwappedColor(TSystemColor color) {
+    switch (color) {
     case scWindowText:
         return gWindowText;
     case scBtnFace:
         return gFace;
     default:
-        return static_cast<TColor>(GetSysColor(index));
+        return static_cast<TColor>(GetSysColor(color));
     }
 }
 
 class Win32RepaintTest : public ::testing::Test {
   protected:
     std::unique_ptr<TPlatform> Platform;
+    std::optional<TServicesOverride> TestServices;
     std::unique_ptr<TApplication> App;
     int Paints1 = 0;
     // Whether the test gives the window-text and face colours instead of the system.
@@ -50,11 +52,11 @@ class Win32RepaintTest : public ::testing::Test {
         gWindowText = clBlack;
         gFace = 0xF0F0F0;
         Platform = std::make_unique<TPlatform>("Velometra.exe");
+        TServices services = WithReport(nullptr);
         if (SwapColours)
-            SetSystemColorLookup(SwappedColor);
-        SetTimerService(&Platform->SystemTimers());
+            services.SystemColors = SwappedColor;
+        TestServices.emplace(services);
         App = std::make_unique<TApplication>("Velometra.exe");
-        Application = App.get();
         App->CreateForm(Form1);
         Form1->PaintBox1->SetOnPaint([this, inner = Form1->PaintBox1->OnPaint()](TObject* s) {
             ++Paints1;
@@ -65,7 +67,7 @@ class Win32RepaintTest : public ::testing::Test {
     }
     void TearDown() override {
         App.reset();
-        SetTimerService(nullptr);
+        TestServices.reset();
         Platform.reset();
     }
 

@@ -190,7 +190,7 @@ class TQtBackend final : public IBackend {
     ITimerService& Timers() override { return FTimers; }
     IErrorReport& ErrorReport() override { return FReport; }
     ITextRenderer& TextRenderer() override { return FText; }
-    TColor SystemColor(int index) override { return qt::SystemColor(index); }
+    TColor SystemColor(TSystemColor color) override { return qt::SystemColor(color); }
     std::int32_t FontPixelsPerInch() override { return FScreenPixelsPerInch; }
     std::int32_t NewWindowPixelsPerInch() override { return FScreenPixelsPerInch; }
 

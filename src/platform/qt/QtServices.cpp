@@ -214,27 +214,27 @@ void TQtTextRenderer::Release(const raster::TPixelBuffer& target) {
     FPainting = nullptr;
 }
 
-TColor SystemColor(int index) {
+TColor SystemColor(TSystemColor color) {
     const QPalette palette = QGuiApplication::palette();
-    QColor color;
-    switch (index) {
+    QColor value;
+    switch (color) {
     case scWindowText:
-        color = palette.color(QPalette::Active, QPalette::WindowText);
+        value = palette.color(QPalette::Active, QPalette::WindowText);
         break;
     case scBtnFace:
-        color = palette.color(QPalette::Active, QPalette::Button);
+        value = palette.color(QPalette::Active, QPalette::Button);
         break;
     case scBtnShadow:
-        color = palette.color(QPalette::Active, QPalette::Dark);
+        value = palette.color(QPalette::Active, QPalette::Dark);
         break;
     case scBtnHighlight:
-        color = palette.color(QPalette::Active, QPalette::Light);
+        value = palette.color(QPalette::Active, QPalette::Light);
         break;
     default:
-        color = Qt::black;
+        value = Qt::black;
         break;
     }
-    return color.red() | (color.green() << 8) | (color.blue() << 16);
+    return value.red() | (value.green() << 8) | (value.blue() << 16);
 }
 
 } // namespace vcl::qt

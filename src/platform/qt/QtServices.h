@@ -114,6 +114,6 @@ class TQtTextRenderer final : public ITextRenderer {
     void ClipTo(const QRect& clip, const raster::TPixelBuffer& target);
 };
 
-TColor SystemColor(int index);
+TColor SystemColor(TSystemColor color);
 
 } // namespace vcl::qt

@@ -234,7 +234,7 @@ class TGdiTextRenderer final : public ITextRenderer {
 };
 
 // The system's colours, read once each and kept until the system says they changed.
-TColor SystemColor(int index);
+TColor SystemColor(TSystemColor color);
 void ForgetSystemColors();
 // Where the colours come from: GetSysColor, or a test's stand-in (null: GetSysColor again).
 void SetSystemColorSource(std::function<COLORREF(int)> source);

@@ -301,10 +301,10 @@ std::function<COLORREF(int)> gColorSource;
 
 } // namespace
 
-TColor SystemColor(int index) {
-    if (index < 0 || index >= static_cast<int>(gColors.Values.size()))
-        return static_cast<TColor>(gColorSource ? gColorSource(index) : GetSysColor(index));
-    const auto slot = static_cast<std::size_t>(index);
+TColor SystemColor(TSystemColor color) {
+    // The colours are numbered as GetSysColor numbers them, all within the cache.
+    const int index = color;
+    const auto slot = static_cast<std::size_t>(color);
     if (!gColors.Known[slot]) {
         gColors.Values[slot] = gColorSource ? gColorSource(index) : GetSysColor(index);
         gColors.Known[slot] = true;
@@ -343,7 +343,7 @@ class TWin32Backend final : public IBackend {
     ITimerService& Timers() override { return FTimers; }
     IErrorReport& ErrorReport() override { return FReport; }
     ITextRenderer& TextRenderer() override { return *FText; }
-    TColor SystemColor(int index) override { return win32::SystemColor(index); }
+    TColor SystemColor(TSystemColor color) override { return win32::SystemColor(color); }
     std::int32_t FontPixelsPerInch() override { return ScreenLogPixels(); }
     std::int32_t NewWindowPixelsPerInch() override {
         return static_cast<std::int32_t>(PrepareFormWindow());
