@@ -13,14 +13,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     PaintBox2->SetAccessibleProvider([this] { return TankAccessibleState(); });
 }
 
-std::int32_t TForm1::Scaled(std::int32_t pixels) const {
+std::int32_t TForm1::Scaled(std::int32_t Pixels) const {
     // The layout never scales below its design density, and neither do the drawings.
-    const std::int32_t ppi = PixelsPerInch();
-    return ppi > DesignPixelsPerInch ? MulDiv(pixels, ppi, DesignPixelsPerInch) : pixels;
+    const std::int32_t Ppi = PixelsPerInch();
+    return Ppi > DesignPixelsPerInch ? MulDiv(Pixels, Ppi, DesignPixelsPerInch) : Pixels;
 }
 
-std::int32_t RoundedOffset(std::int32_t origin, double offset, std::int32_t extent) {
-    return RangeChecked(CheckedSub64(CheckedAdd64(origin, Round(offset)), extent / 2));
+std::int32_t RoundedOffset(std::int32_t Origin, double Offset, std::int32_t Extent) {
+    return RangeChecked(CheckedSub64(CheckedAdd64(Origin, Round(Offset)), Extent / 2));
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {

@@ -90,7 +90,7 @@ class TForm1 : public vcl::TForm {
 
   private:
     // A drawing distance given at 96 DPI, in pixels at the DPI the window is scaled to.
-    std::int32_t Scaled(std::int32_t pixels) const;
+    std::int32_t Scaled(std::int32_t Pixels) const;
 
     // What each instrument shows as its reading and tells a screen reader, from the fields.
     vcl::String GaugeReading() const;
@@ -114,13 +114,13 @@ extern TForm1* Form1;
 
 // origin plus a rounded offset, less half of extent (a text's width or height, to centre the
 // text on the point). Formed in 64 bits, so only the final narrowing to 32 bits can fail.
-std::int32_t RoundedOffset(std::int32_t origin, double offset, std::int32_t extent = 0);
+std::int32_t RoundedOffset(std::int32_t Origin, double Offset, std::int32_t Extent = 0);
 // Where value lies on the dial's scale from First to Last, in degrees from 3 o'clock.
-double ScaleAngle(std::int32_t value, std::int32_t First, std::int32_t Last);
+double ScaleAngle(std::int32_t Value, std::int32_t First, std::int32_t Last);
 
 // Whether text in color reads on the instruments' white faces: a contrast of at least 4.5 : 1
 // with white. A system colour is judged by the colour it stands for now.
-bool LegibleOnWhite(vcl::TColor color);
+bool LegibleOnWhite(vcl::TColor Color);
 
 // The window's layout at 96 DPI: its settings, then the ten components in creation order.
 const vcl::TFormLayout& Form1Layout();

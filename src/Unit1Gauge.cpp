@@ -102,26 +102,26 @@ void DrawTitle(TCanvas& Canvas, const TGaugeGeometry& Dial, const String& Title)
 }
 
 // sRGB channel (0..255) to linear light.
-double Linear(std::uint32_t channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+double Linear(std::uint32_t Channel) {
+    const double C = Channel / 255.0;
+    return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4);
 }
 
 } // namespace
 
 // The division fails for a scale without span, as it must. The product is rounded before the
 // sum, as the arithmetic is written (the build keeps the compiler from fusing the two).
-double ScaleAngle(std::int32_t value, std::int32_t First, std::int32_t Last) {
-    const double ValueSpan = static_cast<double>(CheckedSub(value, First));
+double ScaleAngle(std::int32_t Value, std::int32_t First, std::int32_t Last) {
+    const double ValueSpan = static_cast<double>(CheckedSub(Value, First));
     const double ScaleSpan = static_cast<double>(CheckedSub(Last, First));
     return static_cast<double>(StartAngle) +
            CheckedDivide(ValueSpan, ScaleSpan) * static_cast<double>(SweepAngle);
 }
 
-bool LegibleOnWhite(TColor color) {
-    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color)); // $00BBGGRR
-    const double Luminance = 0.2126 * Linear(rgb & 0xFF) + 0.7152 * Linear((rgb >> 8) & 0xFF) +
-                             0.0722 * Linear((rgb >> 16) & 0xFF);
+bool LegibleOnWhite(TColor Color) {
+    const auto Rgb = static_cast<std::uint32_t>(ColorToRGB(Color)); // $00BBGGRR
+    const double Luminance = 0.2126 * Linear(Rgb & 0xFF) + 0.7152 * Linear((Rgb >> 8) & 0xFF) +
+                             0.0722 * Linear((Rgb >> 16) & 0xFF);
     // White's luminance is 1; the 0.05 on both sides stands for the screen's flare.
     return (1.0 + 0.05) / (Luminance + 0.05) >= 4.5;
 }

@@ -143,7 +143,7 @@ String TForm1::TankReading() const {
 }
 
 TAccessibleState TForm1::TankAccessibleState() const {
-    const String state = !Timer2->Enabled() ? u"fermo"
+    const String State = !Timer2->Enabled() ? u"fermo"
                          : FValveOpen       ? u"in riempimento"
                          : FValveClose      ? u"in svuotamento"
                                             : u"fermo";
@@ -151,7 +151,7 @@ TAccessibleState TForm1::TankAccessibleState() const {
     // and a screen reader does not speak the level twice.
     return TAccessibleState{TAccessibleRole::Level,
                             u"Livello del serbatoio",
-                            state,
+                            State,
                             Litres(FTankLevel),
                             static_cast<double>(FTankLevel),
                             0.0,

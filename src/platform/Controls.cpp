@@ -343,7 +343,7 @@ void TPaintBox::Present() {
     PaintQueue().FlushUnlessServing();
 }
 
-String WithoutAccelerators(const String& caption) {
+String WithLiteralAmpersands(const String& caption) {
     String text;
     for (const char16_t c : caption) {
         text += c;
@@ -359,14 +359,14 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
 
 std::unique_ptr<INativeWindow> TButton::CreateNativeWindow(INativeWindow* parent) {
     auto window = RequireBackend().CreateButtonWindow(*this, *parent);
-    window->SetText(WithoutAccelerators(FCaption));
+    window->SetText(WithLiteralAmpersands(FCaption));
     return window;
 }
 
 void TButton::SetCaption(const String& value) {
     FCaption = value;
     if (Handle() != nullptr)
-        Handle()->SetText(WithoutAccelerators(FCaption));
+        Handle()->SetText(WithLiteralAmpersands(FCaption));
 }
 
 void TButton::Click() {

@@ -250,8 +250,9 @@ class TPaintBatch {
     TPaintBatch& operator=(const TPaintBatch&) = delete;
 };
 
-// A caption as a label shows it: "&" would make an accelerator of the next letter.
-String WithoutAccelerators(const String& caption);
+// A caption with each "&" doubled, so that a label shows it as it is: a single "&" would
+// make an accelerator of the next letter.
+String WithLiteralAmpersands(const String& caption);
 
 class TButton : public TWinControl {
   public:

@@ -96,7 +96,7 @@ class TTimer : public TComponent {
     const TNotifyEvent& OnTimer() const { return FOnTimer; }
     void SetOnTimer(TNotifyEvent handler);
 
-    // The id of the running system timer, 0 while none runs.
+    // The id the timer service gave the running timer, 0 while none runs.
     int Handle() const { return FHandle; }
 
   private:

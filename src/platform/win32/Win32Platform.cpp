@@ -20,7 +20,7 @@ namespace win32 {
 namespace {
 
 constexpr UINT kReportMessage = WM_APP + 1;
-// Carries a queued paint call: lParam is the function to run.
+// Carries a call posted to the event loop: lParam is the function to run.
 constexpr UINT kPostedCallMessage = WM_APP + 2;
 constexpr wchar_t kAppClass[] = L"VelometraApplication";
 
