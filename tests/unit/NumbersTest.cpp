@@ -60,7 +60,20 @@ TEST(CheckedArithmeticTest, OverflowRaisesIntegerOverflow) {
     const std::function<void()> overflows[] = {
         [] { CheckedAdd(INT_MAX, 1); }, [] { CheckedSub(INT_MIN, 1); },
         [] { CheckedMul(INT_MIN, -1); }, [] { CheckedNeg(INT_MIN); },
-        [] { CheckedMul(65536, 65536); }};
+        [] { CheckedMul(65536, 65536); },
+        // The rectangle helpers' sums: a centre and an inset.
+        [] {
+            CheckedCenter(TRect{1, 0, INT_MAX, 0});
+        },
+        [] {
+            CheckedCenter(TRect{0, INT_MIN, 0, -1});
+        },
+        [] {
+            CheckedInset(TRect{INT_MAX - 1, 0, 10, 10}, 5, 0);
+        },
+        [] {
+            CheckedInset(TRect{0, 0, 10, INT_MIN + 2}, 0, 5);
+        }};
     for (const auto& f : overflows) {
         try {
             f();

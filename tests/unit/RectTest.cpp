@@ -1,6 +1,6 @@
 // The rectangle operations the layer and the program share: what two rectangles have in
 // common, what holds both, what lies within, and the checked centre and inset the drawings
-// use, which trap where their sums overflow.
+// use (their traps are with the other checked arithmetic's).
 #include "TestNames.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
@@ -9,7 +9,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -79,30 +78,6 @@ TEST(CheckedRectTest, CentreAndInset) {
     EXPECT_EQ(CheckedCenter(TRect{-7, -4, 0, 0}), (TPoint{-3, -2})) << "div rounds towards zero";
     EXPECT_EQ(CheckedInset(TRect{0, 0, 381, 253}, 50, 20), (TRect{50, 20, 331, 233}));
     EXPECT_EQ(CheckedInset(TRect{10, 10, 20, 20}, -5, -1), (TRect{5, 9, 25, 21}));
-}
-
-TEST(CheckedRectTest, CentreAndInsetTrapWhereASumOverflows) {
-    const std::function<void()> overflows[] = {
-        [] {
-            CheckedCenter(TRect{1, 0, INT_MAX, 0});
-        },
-        [] {
-            CheckedCenter(TRect{0, INT_MIN, 0, -1});
-        },
-        [] {
-            CheckedInset(TRect{INT_MAX - 1, 0, 10, 10}, 5, 0);
-        },
-        [] {
-            CheckedInset(TRect{0, 0, 10, INT_MIN + 2}, 0, 5);
-        }};
-    for (const auto& f : overflows) {
-        try {
-            f();
-            ADD_FAILURE() << "no overflow raised";
-        } catch (const EIntOverflow& e) {
-            EXPECT_EQ(e.Message(), u"Integer overflow");
-        }
-    }
 }
 
 } // namespace

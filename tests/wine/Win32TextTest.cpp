@@ -1,5 +1,5 @@
 // Text drawn through GDI into a clipped buffer: inside the clip the very pixels of the
-// unclipped draw, outside it nothing.
+// unclipped draw, outside it nothing; and into a buffer holding a part of the picture.
 #include "ClippedText.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Backend.h"
@@ -22,7 +22,9 @@ class Win32ClippedTextTest : public ::testing::TestWithParam<TClippedText::TCase
     void TearDown() override { Platform.reset(); }
 };
 
-TEST_P(Win32ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
+// Also a buffer holding only the part of the picture inside the clip, placed where that part
+// lies, gets the whole draw's pixels there: a paint rasterised band by band.
+TEST_P(Win32ClippedTextTest, EqualsTheUnclippedDrawInsideTheClipAndInAPlacedPart) {
     const auto& [text, clip] = GetParam();
     const vcl::TFont font = TClippedText::FontOf(text);
     const vcl::String string = text.Text;
@@ -37,23 +39,11 @@ TEST_P(Win32ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
     const TPixelBuffer buffer = TClippedText::BufferOf(actual);
     renderer.Draw(buffer.ClippedTo(clip.Rect), text.X, text.Y, font, string);
     EXPECT_EQ(TClippedText::Mismatches(actual, expected, background, clip.Rect), "");
-}
-
-// A buffer holding only the part of the picture inside the clip, placed where that part
-// lies, gets the whole draw's pixels there: a paint rasterised band by band.
-TEST_P(Win32ClippedTextTest, APartPlacedWhereItLiesGetsTheWholeDrawsPixels) {
-    const auto& [text, clip] = GetParam();
-    const vcl::TFont font = TClippedText::FontOf(text);
-    const vcl::String string = text.Text;
-    vcl::win32::TGdiTextRenderer renderer;
-    const std::vector<TPixel> background = TClippedText::Background();
-    std::vector<TPixel> expected = background;
-    renderer.Draw(TClippedText::BufferOf(expected), text.X, text.Y, font, string);
 
     const raster::TClipRect part = TClippedText::PartOf(clip.Rect);
-    std::vector<TPixel> actual = TClippedText::Cut(background, part);
-    renderer.Draw(TClippedText::PlacedBufferOf(actual, part), text.X, text.Y, font, string);
-    EXPECT_EQ(actual, TClippedText::Cut(expected, part));
+    std::vector<TPixel> placed = TClippedText::Cut(background, part);
+    renderer.Draw(TClippedText::PlacedBufferOf(placed, part), text.X, text.Y, font, string);
+    EXPECT_EQ(placed, TClippedText::Cut(expected, part)) << "drawn into a placed part";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Win32ClippedTextTest, TClippedText::Cases(), TClippedText::Name);
