@@ -57,8 +57,9 @@ static)
     # The Windows backend with the cross build's commands. clang looks for MinGW's C++ library
     # under a GCC version folder, and Debian's posix-thread compiler keeps it in one that
     # clang does not take for a version (12-posix); so the compiler's own folders are given.
-    cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$windows/CMakeCache.txt")
-    args=(--extra-arg-before="--target=$("$cxx" -dumpmachine)" --extra-arg=-nostdinc++)
+    cxx=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' "$windows/compile_commands.json" | head -n 1)
+    target=$("$cxx" -dumpmachine)
+    args=(--extra-arg-before="--target=$target" --extra-arg=-nostdinc++)
     while read -r dir; do
         args+=(--extra-arg="-isystem$dir")
     done < <("$cxx" -x c++ -E -v /dev/null 2>&1 >/dev/null |
