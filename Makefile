@@ -9,13 +9,14 @@ CMAKE_FLAGS ?=
 WERROR ?= -DVELOMETRA_WERROR=ON
 JOBS ?= 2
 
-.PHONY: all deps build run test test-sanitize bench package windows package-windows icons format lint clean
+.PHONY: all deps build run test test-sanitize bench package windows package-windows icons format \
+  check check-format lint clean
 
 all: build
 
 # Each target installs only what it needs from Debian's archive, by the groups of
 # scripts/install-deps.sh: `make run` installs no Windows toolchain. `make deps` installs all.
-DEPS_GROUPS := run suites windows test bench package lint icons
+DEPS_GROUPS := run suites windows test bench package format lint icons
 .PHONY: $(addprefix deps-,$(DEPS_GROUPS))
 $(addprefix deps-,$(DEPS_GROUPS)): deps-%:
 	@scripts/install-deps.sh $*
@@ -23,9 +24,15 @@ $(addprefix deps-,$(DEPS_GROUPS)): deps-%:
 deps:
 	@scripts/install-deps.sh
 
+# Configuring the Linux build with its suites, and the Windows cross build.
+CONFIGURE_LINUX = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELOMETRA_TESTS=ON $(WERROR) $(CMAKE_FLAGS)
+CONFIGURE_WINDOWS = cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(WERROR) $(CMAKE_FLAGS)
+
 # The Linux program with its suites.
 build: deps-suites
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMETRA_TESTS=ON $(WERROR) $(CMAKE_FLAGS)
+	$(CONFIGURE_LINUX)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The program alone. A first configure leaves the suites out, since their packages are not
@@ -69,8 +76,7 @@ package: deps-package
 # The native Windows program, cross-built with MinGW-w64: $(WINDOWS_DIR)/Velometra.exe, one
 # statically linked executable, and the cross-built unit suite that `make test` runs under Wine.
 windows: deps-windows
-	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(WERROR) $(CMAKE_FLAGS)
+	$(CONFIGURE_WINDOWS)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # The Windows installer: $(WINDOWS_DIR)/Velometra-<version>-x64.msi. Signed, executable and
@@ -85,13 +91,23 @@ package-windows: windows
 icons: deps-icons
 	scripts/make-icons.sh
 
-format: deps-lint
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+# The sources' checks (scripts/lint.sh). `make format` rewrites every tracked C++ source as
+# .clang-format has it; `make check-format` only reports. `make lint` runs cppcheck and then
+# clang-tidy (.clang-tidy) over src/ and fails on any finding; clang-tidy reads the compile
+# commands of both builds, which it configures without building them.
+format: deps-format
+	scripts/lint.sh format
 
-lint: deps-lint build
-	clang-tidy -p $(BUILD_DIR) --quiet $$(git ls-files 'src/*.cpp')
-	cppcheck --enable=warning,style,performance --std=c++20 --inline-suppr --quiet \
-	  --suppress=missingIncludeSystem -I src $$(git ls-files 'src/*.cpp')
+check-format: deps-format
+	scripts/lint.sh check-format
+
+lint: deps-lint
+	$(CONFIGURE_LINUX)
+	$(CONFIGURE_WINDOWS)
+	JOBS=$(JOBS) scripts/lint.sh static $(BUILD_DIR) $(WINDOWS_DIR)
+
+# What CI checks besides the suites.
+check: check-format lint
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(BENCH_DIR) $(WINDOWS_DIR)

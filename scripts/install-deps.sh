@@ -37,7 +37,11 @@ declare -A groups=(
   [bench]="@suites @windows libbenchmark-dev wine64"
   # The Debian package (CPack's shlibdeps needs dpkg-dev and file).
   [package]="@program dpkg-dev file"
-  [lint]="@suites clang-tidy cppcheck clang-format"
+  # `make format` and `make check-format`.
+  [format]="clang-format"
+  # `make lint`: cppcheck, and clang-tidy on the compile commands of the Linux build with its
+  # suites and of the Windows cross build (configured, not built).
+  [lint]="@format @suites @windows clang-tidy cppcheck"
 )
 
 # Appends the packages of group $1, and of the groups it names, to `packages`.

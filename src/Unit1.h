@@ -63,8 +63,8 @@ class TForm1 : public vcl::TForm {
     void Button4Click(vcl::TObject* Sender);
     void Timer2Timer(vcl::TObject* Sender);
 
-    // Draws the whole dial into ARect of Canvas from the gauge fields.
-    void DrawGauge(vcl::TCanvas& Canvas, const vcl::TRect& ARect);
+    // Draws the whole dial into Area of Canvas from the gauge fields.
+    void DrawGauge(vcl::TCanvas& Canvas, const vcl::TRect& Area);
     // The dial's geometry for ARect; it depends on no field, only on the window's density.
     TGaugeGeometry GaugeGeometry(const vcl::TRect& ARect) const;
     // The tank in the paint box's client area.

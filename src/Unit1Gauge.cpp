@@ -112,8 +112,8 @@ double Linear(std::uint32_t Channel) {
 // The division fails for a scale without span, as it must. The product is rounded before the
 // sum, as the arithmetic is written (the build keeps the compiler from fusing the two).
 double ScaleAngle(std::int32_t Value, std::int32_t First, std::int32_t Last) {
-    const double ValueSpan = static_cast<double>(CheckedSub(Value, First));
-    const double ScaleSpan = static_cast<double>(CheckedSub(Last, First));
+    const auto ValueSpan = static_cast<double>(CheckedSub(Value, First));
+    const auto ScaleSpan = static_cast<double>(CheckedSub(Last, First));
     return static_cast<double>(StartAngle) +
            CheckedDivide(ValueSpan, ScaleSpan) * static_cast<double>(SweepAngle);
 }
@@ -143,7 +143,7 @@ TNeedleCorners TForm1::NeedleCorners(const TGaugeGeometry& Dial) const {
     // The needle's angle is kept in single precision, which decides the tip's pixel when an
     // offset lies within a hair of a half.
     const auto ValueAngle = static_cast<float>(ScaleAngle(FCurrentValue, FMinValue, FMaxValue));
-    const double TipAngle =
+    const auto TipAngle =
         static_cast<double>(static_cast<float>(static_cast<double>(ValueAngle) * DegToRad));
     // The base corners stay in double precision throughout.
     const double BaseAngle1 = (static_cast<double>(ValueAngle) - 90.0) * DegToRad;

@@ -26,12 +26,15 @@ class Exception : public std::exception {
     const void* FAddress;
 };
 
+// A class head cannot take its names in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VCL_EXCEPTION(Name, Base)                                                                  \
     class Name : public Base {                                                                     \
       public:                                                                                      \
         using Base::Base;                                                                          \
         const char* ClassName() const override { return #Name; }                                   \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 VCL_EXCEPTION(EExternal, Exception);
 VCL_EXCEPTION(EIntError, EExternal);
@@ -56,19 +59,19 @@ std::string StringToUtf8(const String& text);
 
 // Checked 32-bit arithmetic: an overflow raises EIntOverflow "Integer overflow".
 inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
-    std::int32_t r;
+    std::int32_t r = 0;
     if (__builtin_add_overflow(a, b, &r))
         RaiseIntOverflow();
     return r;
 }
 inline std::int32_t CheckedSub(std::int32_t a, std::int32_t b) {
-    std::int32_t r;
+    std::int32_t r = 0;
     if (__builtin_sub_overflow(a, b, &r))
         RaiseIntOverflow();
     return r;
 }
 inline std::int32_t CheckedMul(std::int32_t a, std::int32_t b) {
-    std::int32_t r;
+    std::int32_t r = 0;
     if (__builtin_mul_overflow(a, b, &r))
         RaiseIntOverflow();
     return r;
@@ -97,13 +100,13 @@ inline void StoreCheckedAdd(std::int32_t& target, std::int32_t a, std::int32_t b
 
 // 64-bit checked arithmetic for coordinates that carry a rounded offset.
 inline std::int64_t CheckedAdd64(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
+    std::int64_t r = 0;
     if (__builtin_add_overflow(a, b, &r))
         RaiseIntOverflow();
     return r;
 }
 inline std::int64_t CheckedSub64(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
+    std::int64_t r = 0;
     if (__builtin_sub_overflow(a, b, &r))
         RaiseIntOverflow();
     return r;

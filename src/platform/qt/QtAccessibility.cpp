@@ -49,10 +49,10 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
     QAccessibleInterface* parent() const override {
         return FPanel ? QAccessible::queryAccessibleInterface(FPanel.data()) : nullptr;
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
     int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
 
     QString text(QAccessible::Text t) const override {
         const TAccessibleState current = FBox->AccessibleState();
@@ -67,7 +67,7 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
     QRect rect() const override {
         if (!FPanel)
             return {};
@@ -88,7 +88,7 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
     QAccessible::State state() const override {
         QAccessible::State s;
         s.readOnly = true;
-        s.invisible = !FPanel || !FPanel->isVisible();
+        s.invisible = FPanel.isNull() || !FPanel->isVisible();
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -103,21 +103,21 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
     }
 
     QVariant currentValue() const override { return FBox->AccessibleState().Value; }
-    void setCurrentValue(const QVariant&) override {} // an instrument only shows
+    void setCurrentValue(const QVariant& /*value*/) override {} // an instrument only shows
     QVariant maximumValue() const override { return FBox->AccessibleState().Maximum; }
     QVariant minimumValue() const override { return FBox->AccessibleState().Minimum; }
     QVariant minimumStepSize() const override { return 1; }
 
     // Read-only text without selection or caret.
-    void selection(int, int* startOffset, int* endOffset) const override {
+    void selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const override {
         *startOffset = *endOffset = 0;
     }
     int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
+    void addSelection(int /*startOffset*/, int /*endOffset*/) override {}
+    void removeSelection(int /*selectionIndex*/) override {}
+    void setSelection(int /*selectionIndex*/, int /*startOffset*/, int /*endOffset*/) override {}
     int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
+    void setCursorPosition(int /*position*/) override {}
     QString text(int startOffset, int endOffset) const override {
         const QString all = ReadingText(FBox->AccessibleState());
         const auto count = static_cast<int>(all.size());
@@ -147,8 +147,8 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
         const int count = characterCount();
         return std::min((point.x() - box.left()) * count / box.width(), count - 1);
     }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override {
+    void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override {}
+    QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
         *startOffset = 0;
         *endOffset = characterCount();
         return {};
@@ -194,7 +194,7 @@ class TPanelAccessible final : public QAccessibleWidget {
     TPanelWidget* FPanel;
 };
 
-QAccessibleInterface* Factory(const QString&, QObject* object) {
+QAccessibleInterface* Factory(const QString& /*key*/, QObject* object) {
     if (auto* panel = dynamic_cast<TPanelWidget*>(object))
         return new TPanelAccessible(panel);
     return nullptr;

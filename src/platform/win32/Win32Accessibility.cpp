@@ -39,6 +39,7 @@ void Empty(VARIANT* variant) {
 
 // The panel's client area and its instruments. It holds the panel's window, not the panel:
 // a screen reader may keep it after the window is gone, and then it answers with an error.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): final, and only Release deletes it
 class TPanelAccessible final : public IAccessible {
   public:
     explicit TPanelAccessible(HWND wnd) : FWnd(wnd) {}
@@ -71,12 +72,17 @@ class TPanelAccessible final : public IAccessible {
         *count = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT /*index*/, LCID /*locale*/,
+                                          ITypeInfo** /*info*/) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID /*iid*/, LPOLESTR* /*names*/, UINT /*count*/,
+                                            LCID /*locale*/, DISPID* /*ids*/) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID /*member*/, REFIID /*iid*/, LCID /*locale*/,
+                                     WORD /*flags*/, DISPPARAMS* /*params*/, VARIANT* /*result*/,
+                                     EXCEPINFO* /*exception*/, UINT* /*badArgument*/) override {
         return E_NOTIMPL;
     }
 
@@ -175,14 +181,15 @@ class TPanelAccessible final : public IAccessible {
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override {
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT /*child*/, BSTR* help) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (help != nullptr)
                 *help = nullptr;
             return S_FALSE;
         });
     }
-    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override {
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT /*child*/,
+                                               long* topic) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (file != nullptr)
                 *file = nullptr;
@@ -191,7 +198,7 @@ class TPanelAccessible final : public IAccessible {
             return S_FALSE;
         });
     }
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override {
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT /*child*/, BSTR* shortcut) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (shortcut != nullptr)
                 *shortcut = nullptr;
@@ -212,14 +219,16 @@ class TPanelAccessible final : public IAccessible {
             return S_FALSE;
         });
     }
-    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT, BSTR* action) override {
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT /*child*/, BSTR* action) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (action != nullptr)
                 *action = nullptr;
             return S_FALSE;
         });
     }
-    HRESULT STDMETHODCALLTYPE accSelect(long, VARIANT) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE accSelect(long /*flags*/, VARIANT /*child*/) override {
+        return S_FALSE;
+    }
     HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                           VARIANT child) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
@@ -245,7 +254,8 @@ class TPanelAccessible final : public IAccessible {
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE accNavigate(long, VARIANT, VARIANT* end) override {
+    HRESULT STDMETHODCALLTYPE accNavigate(long /*direction*/, VARIANT /*start*/,
+                                          VARIANT* end) override {
         return Sealed(TCallback::Accessible, HRESULT{E_FAIL}, [&]() -> HRESULT {
             if (end != nullptr)
                 Empty(end);
@@ -277,9 +287,15 @@ class TPanelAccessible final : public IAccessible {
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT /*child*/) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT /*child*/, BSTR /*name*/) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT /*child*/, BSTR /*value*/) override {
+        return E_NOTIMPL;
+    }
 
   private:
     HWND FWnd;

@@ -16,7 +16,7 @@ int MetricForDpi(int index, UINT dpi) {
         reinterpret_cast<void*>(SystemFunction(L"user32.dll", "GetSystemMetricsForDpi")));
     if (metric != nullptr)
         return metric(index, dpi);
-    const HDC screen = GetDC(nullptr);
+    auto* const screen = GetDC(nullptr);
     const int systemDpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
@@ -36,7 +36,7 @@ HICON LoadProgramIcon(int size) {
 }
 
 void ReplaceIcon(HWND wnd, WPARAM which, HICON icon) {
-    if (auto old = reinterpret_cast<HICON>(
+    if (auto* old = reinterpret_cast<HICON>(
             SendMessageW(wnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon))))
         DestroyIcon(old);
 }
