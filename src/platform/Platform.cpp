@@ -53,9 +53,9 @@ void TPlatform::ProcessEvents(int milliseconds) {
         backend->ProcessEvents(milliseconds);
 }
 
-int RunProgram(const char* programPath, const std::function<void()>& body) {
+int RunProgram(const char* argv0, const std::function<void()>& body) {
     PrepareProcess();
-    const std::string path = ProgramPath(programPath);
+    const std::string path = ProgramPath(argv0);
     const TPlatform platform(path.c_str());
     // The application object goes before the platform: destroying it destroys the window,
     // whose timers still need the timer service. It is Application while it lives.

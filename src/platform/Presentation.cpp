@@ -153,8 +153,10 @@ void TPaintQueue::ServeAll() {
     FServing.swap(FPending);
     FPending.clear();
     ++FServingDepth;
-    for (std::size_t i = 0; i < FServing.size(); ++i) {
-        if (TPaintBox* box = FServing[i])
+    // A paint may queue more (into FPending) or forget a paint box (nulling its entry here),
+    // but never adds to the round being served.
+    for (TPaintBox* box : FServing) {
+        if (box != nullptr)
             box->Present();
     }
     --FServingDepth;

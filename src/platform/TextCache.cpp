@@ -7,7 +7,7 @@ namespace vcl {
 namespace {
 
 // Texts whose scratch picture would be larger than this are not worth keeping.
-constexpr std::int64_t kMaxScratchPixels = 256 * 1024;
+constexpr std::int64_t kMaxScratchPixels = std::int64_t{256} * 1024;
 // Background colours kept per text: a label sits on one, rarely on a few.
 constexpr std::size_t kMaxPictures = 4;
 
@@ -125,7 +125,10 @@ void TTextCache::Measure(ITextRenderer& renderer, TEntry& entry, const TFont& fo
     // On the colour furthest from the text's, even the faintest edge of a glyph shows.
     const raster::TPixel contrast = ColorToPixel(font.Color()) ^ 0x00FFFFFFu;
     const raster::TPixelBuffer scratch = DrawOnScratch(renderer, font, text, extent, contrast);
-    int left = scratch.Width, top = scratch.Height, right = 0, bottom = 0;
+    int left = scratch.Width;
+    int top = scratch.Height;
+    int right = 0;
+    int bottom = 0;
     for (int row = 0; row < scratch.Height; ++row) {
         const raster::TPixel* p = scratch.Pixels + static_cast<std::ptrdiff_t>(row) * scratch.Width;
         for (int column = 0; column < scratch.Width; ++column) {

@@ -22,7 +22,7 @@ int TClockedTimers::Start(std::uint32_t interval, std::function<void()> onTick) 
     // Ids stay positive ints, as TTimer keeps them.
     do
         FNextId = FNextId >= 0x7FFFFFFF ? 1 : FNextId + 1;
-    while (FTimers.count(FNextId) != 0);
+    while (FTimers.contains(FNextId));
     FTimers[FNextId] = {interval, std::move(onTick), systemId, 0, {}};
     FFirstTicks[systemId] = FNextId;
     return FNextId;
@@ -57,7 +57,7 @@ std::vector<std::uintptr_t> TClockedTimers::SystemTimerIds() const {
 }
 
 bool TClockedTimers::UsesSystemTimer(std::uintptr_t systemId) const {
-    return FFirstTicks.count(systemId) != 0 || FClocks.count(systemId) != 0;
+    return FFirstTicks.contains(systemId) || FClocks.contains(systemId);
 }
 
 void TClockedTimers::Dispatch(std::uintptr_t systemId) {
@@ -65,7 +65,7 @@ void TClockedTimers::Dispatch(std::uintptr_t systemId) {
         const int id = first->second;
         FFirstTicks.erase(first);
         FirstTick(systemId, id);
-    } else if (FClocks.count(systemId) != 0) {
+    } else if (FClocks.contains(systemId)) {
         ClockTick(systemId);
     }
 }

@@ -93,9 +93,9 @@ class TExposedArea final : public IExposedArea {
     bool Exposes(const TRect& rect) const override { return FRegion.intersects(ToQRect(rect)); }
     TRect ExposedPart(const TRect& rect) const override {
         const QRect part = FRegion.intersected(ToQRect(rect)).boundingRect();
-        return part.isEmpty() ? TRect{}
-                              : TRect{part.x(), part.y(), part.x() + part.width(),
-                                      part.y() + part.height()};
+        return part.isEmpty()
+                   ? TRect{}
+                   : TRect{part.x(), part.y(), part.x() + part.width(), part.y() + part.height()};
     }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         // A paint box that drew straight into the target is there already.
@@ -106,7 +106,7 @@ class TExposedArea final : public IExposedArea {
         // that is a few rows, not the whole surface. The picture is handed over at the
         // window's ratio, so each of its pixels lands on one device pixel.
         QImage image(reinterpret_cast<const uchar*>(pixels.Pixels), pixels.Width, pixels.Height,
-                     pixels.Stride * 4, QImage::Format_RGB32);
+                     static_cast<qsizetype>(pixels.Stride) * 4, QImage::Format_RGB32);
         image.setDevicePixelRatio(FRatio);
         for (const QRect& r : FRegion.intersected(place)) {
             FPainter.drawImage(Logical(r).topLeft(), image, QRectF(r.translated(-place.topLeft())));
@@ -280,7 +280,7 @@ QIcon WindowIcon() {
     QIcon icon;
     for (const TIconImage& image : kIconImages) {
         const QImage pixels(reinterpret_cast<const uchar*>(image.Pixels), image.Size, image.Size,
-                            image.Size * 4, QImage::Format_ARGB32);
+                            static_cast<qsizetype>(image.Size) * 4, QImage::Format_ARGB32);
         icon.addPixmap(QPixmap::fromImage(pixels));
     }
     return icon;

@@ -128,9 +128,10 @@ void TQtTextRenderer::BeginOn(const raster::TPixelBuffer& target) {
     if (it == FSurfaces.end()) {
         if (FSurfaces.size() >= 4)
             FSurfaces.erase(FSurfaces.begin());
-        FSurfaces.push_back({target.Pixels, target.Width, target.Height, target.Stride,
-                             QImage(reinterpret_cast<uchar*>(target.Pixels), target.Width,
-                                    target.Height, target.Stride * 4, QImage::Format_RGB32)});
+        FSurfaces.push_back(
+            {target.Pixels, target.Width, target.Height, target.Stride,
+             QImage(reinterpret_cast<uchar*>(target.Pixels), target.Width, target.Height,
+                    static_cast<qsizetype>(target.Stride) * 4, QImage::Format_RGB32)});
         it = FSurfaces.end() - 1;
     }
     FPainter.begin(&it->Image);

@@ -41,7 +41,7 @@ class TEllipseRows {
     // one of the two; keeping the last two answers, and replacing the one farther from a new
     // request, computes each row once.
     std::int64_t InsetAt(std::int64_t distance) {
-        const auto hit =
+        const auto* const hit =
             std::find_if(Cache.begin(), Cache.end(),
                          [distance](const TCached& cached) { return cached.Distance == distance; });
         if (hit != Cache.end()) {

@@ -199,7 +199,7 @@ class TWin32ErrorReport final : public IErrorReport {
     void ShowFatal(const String& title, const String& text) override;
 };
 // The posted report, opened from the application window's procedure.
-void OpenPostedReport(LPARAM request);
+void OpenPostedReport(LPARAM lParam);
 
 // GDI glyphs drawn into the canvas's pixel buffer through a scratch DIB section.
 class TGdiTextRenderer final : public ITextRenderer {

@@ -272,7 +272,9 @@ void TWin32ErrorReport::Show(const String& title, const String& text,
     auto request = std::make_unique<TReportRequest>(TReportRequest{title, text, std::move(closed)});
     if (gAppWindow != nullptr &&
         PostMessageW(gAppWindow, kReportMessage, 0, reinterpret_cast<LPARAM>(request.get())) != 0) {
-        request.release(); // the application window's procedure takes it back
+        // The application window's procedure takes it back.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+        static_cast<void>(request.release());
         return;
     }
     MessageBoxW(ReportOwner(), WideOf(request->Text), WideOf(request->Title), MB_OK | MB_ICONERROR);
@@ -367,11 +369,11 @@ class TWin32Backend final : public IBackend {
     void Release();
 };
 
-TWin32Backend::TWin32Backend() {
+// The component-object libraries, for the GUI thread: screen readers reach the instruments
+// through them.
+TWin32Backend::TWin32Backend()
+    : FComReady(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
     ForgetSystemColors();
-    // The component-object libraries, for the GUI thread: screen readers reach the
-    // instruments through them.
-    FComReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     RegisterWindowClasses();
