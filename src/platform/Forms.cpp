@@ -8,12 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-
-#if defined(__unix__)
-#include <dlfcn.h>
-#elif defined(_WIN32)
-#include <windows.h>
-#endif
+#include <optional>
 
 namespace vcl {
 
@@ -188,9 +183,7 @@ TWinControl* TForm::FirstTabStop() const {
 }
 
 String TitleFromExeName(const std::string& exeName) {
-    std::string name = exeName;
-    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
-        name.erase(0, slash + 1);
+    std::string name = FileNameOf(exeName);
     if (const auto dot = name.find('.'); dot != std::string::npos)
         name.erase(dot);
     for (std::size_t i = 1; i < name.size(); ++i) {
@@ -231,41 +224,16 @@ String TApplication::ReportText(const std::exception& error) {
 
 String TApplication::FatalReportText(const std::exception& error) const {
     const auto* e = dynamic_cast<const Exception*>(&error);
-    std::string module = FExeName;
-    if (const auto slash = module.find_last_of("/\\"); slash != std::string::npos)
-        module.erase(0, slash + 1);
+    std::string module = FileNameOf(FExeName);
     std::uintptr_t offset = 0;
     if (e != nullptr) {
         offset = reinterpret_cast<std::uintptr_t>(e->Address());
-#if defined(__unix__)
-        Dl_info info{};
-        if (dladdr(e->Address(), &info) != 0 && info.dli_fbase != nullptr) {
-            offset -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-            if (info.dli_fname != nullptr) {
-                std::string file = info.dli_fname;
-                if (const auto slash = file.find_last_of('/'); slash != std::string::npos)
-                    file.erase(0, slash + 1);
-                module = file;
-            }
-        }
-#elif defined(_WIN32)
         // The offset within the module, which stays the same from run to run under ASLR.
-        HMODULE base = nullptr;
-        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                   GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                               static_cast<LPCWSTR>(e->Address()), &base) != 0) {
-            offset -= reinterpret_cast<std::uintptr_t>(base);
-            wchar_t path[MAX_PATH] = {};
-            const DWORD length = GetModuleFileNameW(base, path, MAX_PATH);
-            if (length > 0 && length < MAX_PATH) {
-                std::string file = StringToUtf8(String(reinterpret_cast<const char16_t*>(path),
-                                                       static_cast<std::size_t>(length)));
-                if (const auto slash = file.find_last_of("/\\"); slash != std::string::npos)
-                    file.erase(0, slash + 1);
-                module = file;
-            }
+        if (const std::optional<TCodeModule> found = CodeModuleAt(e->Address())) {
+            offset -= found->Base;
+            if (found->Path)
+                module = FileNameOf(*found->Path);
         }
-#endif
     }
     char address[32];
     std::snprintf(address, sizeof address, "%016llX", static_cast<unsigned long long>(offset));

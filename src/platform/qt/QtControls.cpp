@@ -28,12 +28,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 namespace vcl::qt {
 
 namespace {
@@ -93,9 +87,9 @@ class TExposedArea final : public IExposedArea {
     bool Exposes(const TRect& rect) const override { return FRegion.intersects(ToQRect(rect)); }
     TRect ExposedPart(const TRect& rect) const override {
         const QRect part = FRegion.intersected(ToQRect(rect)).boundingRect();
-        return part.isEmpty() ? TRect{}
-                              : TRect{part.x(), part.y(), part.x() + part.width(),
-                                      part.y() + part.height()};
+        return part.isEmpty()
+                   ? TRect{}
+                   : TRect{part.x(), part.y(), part.x() + part.width(), part.y() + part.height()};
     }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         // A paint box that drew straight into the target is there already.
@@ -552,19 +546,8 @@ void FlushPutUps() {
 }
 
 // A shortcut set to open maximised, or a start minimised in the background: only Windows
-// passes such a request to a program.
+// passes such a request to a program, and this backend runs elsewhere.
 TShowState RequestedStartState() {
-#if defined(_WIN32)
-    STARTUPINFOW info{};
-    info.cb = sizeof info;
-    GetStartupInfoW(&info);
-    if ((info.dwFlags & STARTF_USESHOWWINDOW) != 0) {
-        if (info.wShowWindow == SW_SHOWMAXIMIZED)
-            return TShowState::Maximized;
-        if (info.wShowWindow == SW_SHOWMINNOACTIVE)
-            return TShowState::MinimizedWithoutActivation;
-    }
-#endif
     return TShowState::Normal;
 }
 
