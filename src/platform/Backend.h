@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,7 @@ class IBackend {
     virtual void ProcessEvents(int milliseconds) = 0;
 };
 
-// Each backend defines these three.
+// Each backend defines these four.
 // Called first, before anything else of the program runs: settings of the process that must
 // hold for everything after (on Windows, where DLLs are loaded from).
 void PrepareProcess();
@@ -147,6 +148,14 @@ std::unique_ptr<IBackend> CreateBackend(const char* programName);
 // the system can tell it in full, else argv0 as the program was started with (which may be
 // null).
 std::string ProgramPath(const char* argv0);
+// The executable or library that holds a code address, for the last-chance report: where it
+// is loaded and, when the system can tell it, its file's path. Empty when the address lies in
+// no module the system knows.
+struct TCodeModule {
+    std::uintptr_t Base = 0;
+    std::optional<std::string> Path;
+};
+std::optional<TCodeModule> CodeModuleAt(const void* address);
 
 // The services' backend (the one TPlatform started); null without one.
 IBackend* Backend();

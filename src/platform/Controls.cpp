@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vcl {
@@ -67,7 +68,23 @@ constexpr std::chrono::milliseconds kAnnounceInterval{1000};
 
 TAccessibleAnnouncement gListener;
 
+// Digits (and sign) of an integral value.
+std::size_t DigitCount(double value) {
+    return IntToStr(std::llround(value)).size();
+}
+
 } // namespace
+
+String ReadingText(const TAccessibleState& state) {
+    String text = state.ValueText.empty() ? state.Name
+                  : state.Name.empty()    ? state.ValueText
+                                          : state.Name + u": " + state.ValueText;
+    const std::size_t widest = std::max(DigitCount(state.Minimum), DigitCount(state.Maximum));
+    const std::size_t digits = DigitCount(state.Value);
+    if (widest > digits)
+        text.append(widest - digits, u' ');
+    return text;
+}
 
 void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener) {
     gListener = std::move(listener);

@@ -39,6 +39,13 @@ struct TAccessibleState {
     friend bool operator==(const TAccessibleState&, const TAccessibleState&) = default;
 };
 
+// The instrument's reading in words: its name, then its value. Screen readers present this text
+// where they have no value presentation for the role: Orca's flat review reads a dial by its name
+// alone and a progress bar as a bare percentage. Orca's review also keeps reading as many
+// characters as the text had when the review began, so trailing spaces hold the text at the length
+// it has at the widest value: a reading that grows is never cut short.
+String ReadingText(const TAccessibleState& state);
+
 class TControl : public TComponent {
   public:
     explicit TControl(TComponent* owner);

@@ -143,6 +143,11 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
                     : static_cast<std::int32_t>(q);
 }
 
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 String IntToStr(std::int64_t value) {
     const std::string digits = std::to_string(value);
     return String(digits.begin(), digits.end());

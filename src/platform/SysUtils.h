@@ -57,6 +57,10 @@ VCL_EXCEPTION(EOutOfResources, Exception);
 String Utf8ToString(const std::string& text);
 std::string StringToUtf8(const String& text);
 
+// The file name of path without its folder: what follows its last "/" or "\\", all of path
+// when it has neither.
+std::string FileNameOf(const std::string& path);
+
 // Checked 32-bit arithmetic: an overflow raises EIntOverflow "Integer overflow".
 inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
     std::int32_t r = 0;

@@ -177,6 +177,21 @@ TEST(TitleTest, FileNameCutAtFirstDotAndLowerCasedAfterTheFirstCharacter) {
         EXPECT_EQ(TitleFromExeName(c.Path), c.Title) << c.Path;
 }
 
+TEST(FileNameTest, WhatFollowsTheLastSlashOrBackslash) {
+    const struct {
+        const char* Path;
+        const char* Name;
+    } cases[] = {{"/usr/lib/libQt6Core.so.6", "libQt6Core.so.6"},
+                 {"C:\\Program Files\\Velometra\\Velometra.exe", "Velometra.exe"},
+                 {"C:/mixed\\dir/file.dll", "file.dll"},
+                 {"Velometra", "Velometra"},
+                 {"/usr/bin/", ""},
+                 {"dir\\", ""},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FileNameOf(c.Path), c.Name) << c.Path;
+}
+
 TEST(ReportTextTest, FullStopAddedOnlyAfterCharactersAboveIt) {
     const struct {
         const char16_t* Message;

@@ -8,34 +8,10 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vcl::qt {
 
 namespace {
-
-// Digits (and sign) of an integral value.
-qsizetype Width(double value) {
-    return QString::number(std::llround(value)).size();
-}
-
-// The instrument's reading in words: its name, then its value. Screen readers present this text
-// where they have no value presentation for the role: Orca's flat review reads a dial by its name
-// alone and a progress bar as a bare percentage. Orca's review also keeps reading as many
-// characters as the text had when the review began, so trailing spaces hold the text at the length
-// it has at the widest value: a reading that grows is never cut short.
-QString ReadingText(const TAccessibleState& state) {
-    const QString name = qt::ToQString(state.Name);
-    const QString value = qt::ToQString(state.ValueText);
-    QString text = value.isEmpty()  ? name
-                   : name.isEmpty() ? value
-                                    : name + QStringLiteral(": ") + value;
-    const qsizetype shortBy =
-        std::max(Width(state.Minimum), Width(state.Maximum)) - Width(state.Value);
-    if (shortBy > 0)
-        text += QString(shortBy, u' ');
-    return text;
-}
 
 class TPaintBoxAccessible final : public QAccessibleInterface,
                                   public QAccessibleValueInterface,
@@ -119,7 +95,7 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int /*position*/) override {}
     QString text(int startOffset, int endOffset) const override {
-        const QString all = ReadingText(FBox->AccessibleState());
+        const QString all = qt::ToQString(ReadingText(FBox->AccessibleState()));
         const auto count = static_cast<int>(all.size());
         if (endOffset < 0 || endOffset > count)
             endOffset = count; // -1 asks for the rest
@@ -127,7 +103,7 @@ class TPaintBoxAccessible final : public QAccessibleInterface,
         return all.mid(startOffset, endOffset - startOffset);
     }
     int characterCount() const override {
-        return static_cast<int>(ReadingText(FBox->AccessibleState()).size());
+        return static_cast<int>(qt::ToQString(ReadingText(FBox->AccessibleState())).size());
     }
     // The characters share the paint box's width evenly: the drawing places them elsewhere,
     // but a reader needs only which instrument, and which line, the text belongs to.

@@ -28,12 +28,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 namespace vcl::qt {
 
 namespace {
@@ -552,19 +546,8 @@ void FlushPutUps() {
 }
 
 // A shortcut set to open maximised, or a start minimised in the background: only Windows
-// passes such a request to a program.
+// passes such a request to a program, and this backend runs elsewhere.
 TShowState RequestedStartState() {
-#if defined(_WIN32)
-    STARTUPINFOW info{};
-    info.cb = sizeof info;
-    GetStartupInfoW(&info);
-    if ((info.dwFlags & STARTF_USESHOWWINDOW) != 0) {
-        if (info.wShowWindow == SW_SHOWMAXIMIZED)
-            return TShowState::Maximized;
-        if (info.wShowWindow == SW_SHOWMINNOACTIVE)
-            return TShowState::MinimizedWithoutActivation;
-    }
-#endif
     return TShowState::Normal;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Backend.h"
+#include "platform/SysUtils.h"
 
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtSupport.h"
@@ -9,6 +10,8 @@
 #include <QFontDatabase>
 #include <QResource>
 #include <QScreen>
+
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -160,13 +163,6 @@ void RunningMessageHandler(QtMsgType type, const QMessageLogContext& context,
         gRunningPrevious(type, context, message);
 }
 
-std::string FileName(const char* path) {
-    std::string name = path != nullptr ? path : "Velometra";
-    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    return name;
-}
-
 } // namespace
 
 namespace {
@@ -232,7 +228,7 @@ TQtBackend::TQtBackend(const char* programName) {
     // dock or a task switcher finds the entry, its icon and its launch feedback by name.
     FArgv[0] = const_cast<char*>(DesktopName);
     TStartDiagnosis diagnosis;
-    diagnosis.Program = FileName(programName);
+    diagnosis.Program = FileNameOf(programName != nullptr ? programName : "Velometra");
     StartDiagnosis = &diagnosis;
     diagnosis.Previous = qInstallMessageHandler(StartMessageHandler);
     FApp = std::make_unique<QApplication>(FArgc, FArgv);
@@ -283,6 +279,17 @@ std::string ProgramPath(const char* argv0) {
     if (!error && !running.empty())
         return running.string();
     return argv0 != nullptr && *argv0 != '\0' ? argv0 : "Velometra";
+}
+
+std::optional<TCodeModule> CodeModuleAt(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr)
+        return std::nullopt;
+    TCodeModule module;
+    module.Base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    if (info.dli_fname != nullptr)
+        module.Path = info.dli_fname;
+    return module;
 }
 
 } // namespace vcl

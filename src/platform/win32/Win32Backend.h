@@ -122,6 +122,11 @@ HINSTANCE Instance();
 HWND AppWindow();
 void RegisterWindowClasses();
 void UnregisterWindowClasses();
+// The panels' window class and its window procedure.
+inline constexpr wchar_t kPanelClass[] = L"VelometraPanel";
+LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Fills rect with color through the DC's own brush.
+void FillSolid(HDC dc, const RECT& rect, TColor color);
 std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form);
 std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel, INativeWindow& parent);
 std::unique_ptr<INativeWindow> CreateButtonWindow(TButton& button, INativeWindow& parent);

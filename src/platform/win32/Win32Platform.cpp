@@ -465,4 +465,20 @@ std::string ProgramPath(const char* /*argv0*/) {
     return StringToUtf8(String(reinterpret_cast<const char16_t*>(path.data()), length));
 }
 
+std::optional<TCodeModule> CodeModuleAt(const void* address) {
+    HMODULE base = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCWSTR>(address), &base) == 0)
+        return std::nullopt;
+    TCodeModule module;
+    module.Base = reinterpret_cast<std::uintptr_t>(base);
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(base, path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        module.Path = StringToUtf8(
+            String(reinterpret_cast<const char16_t*>(path), static_cast<std::size_t>(length)));
+    return module;
+}
+
 } // namespace vcl

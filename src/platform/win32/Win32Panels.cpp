@@ -1,0 +1,287 @@
+// The panels' windows and their paints: what the system asks to be drawn (WM_PAINT) and
+// the changed pixels of a round of paints, queued and put straight into the panel's window
+// once the round is over. Both draw through TPanel::Expose; only the parts asked for reach GDI.
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "platform/win32/Win32Backend.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vcl::win32 {
+
+// The DC's own brush takes the colour: no brush is made and deleted for each fill.
+void FillSolid(HDC dc, const RECT& rect, TColor color) {
+    SetDCBrushColor(dc, static_cast<COLORREF>(ColorToRGB(color)));
+    ::FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+namespace {
+
+bool InsideAny(const RECT& rect, const std::vector<TRect>& holes) {
+    return std::any_of(holes.begin(), holes.end(),
+                       [&](const TRect& hole) { return hole.Contains(FromRECT(rect)); });
+}
+
+// Fills area outside holes; false when nothing of it is.
+bool FillRegionAround(HDC dc, HRGN area, const std::vector<TRect>& holes, TColor color) {
+    int kind = SIMPLEREGION;
+    for (const TRect& hole : holes) {
+        HRGN cut = CreateRectRgn(hole.Left, hole.Top, hole.Right, hole.Bottom);
+        kind = CombineRgn(area, area, cut, RGN_DIFF);
+        DeleteObject(cut);
+    }
+    if (kind != NULLREGION) {
+        SetDCBrushColor(dc, static_cast<COLORREF>(ColorToRGB(color)));
+        FillRgn(dc, area, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    }
+    return kind != NULLREGION;
+}
+
+// Copies the part of pixels (placed at origin) inside rect: only the rows of the band are
+// handed to GDI.
+void CopyBand(HDC dc, const raster::TPixelBuffer& pixels, TPoint origin, const RECT& rect) {
+    const RECT whole{origin.X, origin.Y, origin.X + pixels.Width, origin.Y + pixels.Height};
+    RECT band;
+    if (pixels.Pixels == nullptr || IntersectRect(&band, &whole, &rect) == 0)
+        return;
+    const int rows = band.bottom - band.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = pixels.Stride;
+    info.bmiHeader.biHeight = -rows; // top-down, as the buffer is
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const raster::TPixel* first =
+        pixels.Pixels + static_cast<std::ptrdiff_t>(band.top - origin.Y) * pixels.Stride;
+    SetDIBitsToDevice(dc, band.left, band.top, static_cast<DWORD>(band.right - band.left),
+                      static_cast<DWORD>(rows), band.left - origin.X, 0, 0, static_cast<UINT>(rows),
+                      first, &info, DIB_RGB_COLORS);
+}
+
+// What a panel's paints have in common: pixels to put up later go through the system's
+// next WM_PAINT.
+class TPanelArea : public IExposedArea {
+  public:
+    void PutUpLater(const TRect& rect) final {
+        const RECT area = ToRECT(rect);
+        ::InvalidateRect(FWnd, &area, FALSE);
+    }
+
+  protected:
+    explicit TPanelArea(HWND wnd) : FWnd(wnd) {}
+    HWND FWnd;
+};
+
+// A panel's WM_PAINT, as TPanel::Expose draws into it.
+class TExposedArea final : public TPanelArea {
+  public:
+    explicit TExposedArea(HWND wnd) : TPanelArea(wnd), FDC(BeginPaint(wnd, &FPaint)) {}
+    ~TExposedArea() override { EndPaint(FWnd, &FPaint); }
+    TExposedArea(const TExposedArea&) = delete;
+    TExposedArea& operator=(const TExposedArea&) = delete;
+
+    bool FillAround(const std::vector<TRect>& holes, TColor color) override {
+        // A paint inside one paint box leaves the frame as it is, without a region.
+        if (InsideAny(FPaint.rcPaint, holes))
+            return false;
+        HRGN background = CreateRectRgnIndirect(&FPaint.rcPaint);
+        const bool filled = FillRegionAround(FDC, background, holes, color);
+        DeleteObject(background);
+        return filled;
+    }
+    void FillRect(const TRect& rect, TColor color) override { FillSolid(FDC, ToRECT(rect), color); }
+    bool Exposes(const TRect& rect) const override {
+        const RECT area = ToRECT(rect);
+        RECT overlap;
+        return IntersectRect(&overlap, &area, &FPaint.rcPaint) != 0;
+    }
+    TRect ExposedPart(const TRect& rect) const override {
+        const RECT area = ToRECT(rect);
+        RECT overlap;
+        if (IntersectRect(&overlap, &area, &FPaint.rcPaint) == 0)
+            return {};
+        return FromRECT(overlap);
+    }
+    // The paint's clip keeps the copy to the update area.
+    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
+        CopyBand(FDC, pixels, origin, FPaint.rcPaint);
+    }
+
+  private:
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+};
+
+// The changed pixels of a round of paints, put straight into the panel's window: no
+// invalidation and no WM_PAINT, so a tick's changes reach the screen in the same pass. Only
+// the queued rectangles are drawn.
+class TPutUpArea final : public TPanelArea {
+  public:
+    TPutUpArea(HWND wnd, const std::vector<RECT>& rects) : TPanelArea(wnd), FRects(rects) {}
+    ~TPutUpArea() override {
+        if (FDC != nullptr)
+            ReleaseDC(FWnd, FDC);
+    }
+    TPutUpArea(const TPutUpArea&) = delete;
+    TPutUpArea& operator=(const TPutUpArea&) = delete;
+
+    bool FillAround(const std::vector<TRect>& holes, TColor color) override {
+        if (std::all_of(FRects.begin(), FRects.end(),
+                        [&](const RECT& r) { return InsideAny(r, holes); }))
+            return false;
+        HRGN area = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : FRects) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(area, area, part, RGN_OR);
+            DeleteObject(part);
+        }
+        const bool filled = FillRegionAround(DC(), area, holes, color);
+        DeleteObject(area);
+        return filled;
+    }
+    void FillRect(const TRect& rect, TColor color) override {
+        const RECT whole = ToRECT(rect);
+        for (const RECT& r : FRects) {
+            RECT part;
+            if (IntersectRect(&part, &whole, &r) != 0)
+                FillSolid(DC(), part, color);
+        }
+    }
+    bool Exposes(const TRect& rect) const override {
+        const RECT whole = ToRECT(rect);
+        return std::any_of(FRects.begin(), FRects.end(), [&](const RECT& r) {
+            RECT overlap;
+            return IntersectRect(&overlap, &whole, &r) != 0;
+        });
+    }
+    TRect ExposedPart(const TRect& rect) const override {
+        const RECT whole = ToRECT(rect);
+        RECT part{};
+        for (const RECT& r : FRects) {
+            RECT overlap;
+            if (IntersectRect(&overlap, &whole, &r) != 0)
+                UnionRect(&part, &part, &overlap);
+        }
+        return FromRECT(part);
+    }
+    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
+        for (const RECT& r : FRects)
+            CopyBand(DC(), pixels, origin, r);
+    }
+
+  private:
+    const std::vector<RECT>& FRects;
+    HDC FDC = nullptr;
+    HDC DC() {
+        if (FDC == nullptr)
+            FDC = GetDC(FWnd);
+        return FDC;
+    }
+};
+
+// One entry per panel window, kept with its buffer from one round to the next.
+struct TQueuedPutUp {
+    HWND Wnd;
+    std::vector<RECT> Rects;
+};
+std::vector<TQueuedPutUp> gPutUps;
+
+LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // the paint covers every pixel
+    case WM_PAINT:
+        if (panel != nullptr) {
+            TExposedArea area(wnd);
+            panel->Expose(area);
+            return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        if (panel != nullptr)
+            return AnswerGetObject(*panel, wnd, wParam, lParam);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Sealed(TCallback::PanelProc, LRESULT{0},
+                  [&] { return PanelMessage(wnd, message, wParam, lParam); });
+}
+
+void TWindowHandle::Invalidate(const TRect& rect) {
+    const RECT area = ToRECT(rect);
+    ::InvalidateRect(Wnd, &area, FALSE);
+}
+
+// Held until the round of paints is over, then put up by FlushPutUps.
+void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
+    QueuePutUp(Wnd, rects);
+}
+
+void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
+    auto it = std::find_if(gPutUps.begin(), gPutUps.end(),
+                           [wnd](const TQueuedPutUp& p) { return p.Wnd == wnd; });
+    if (it == gPutUps.end()) {
+        it = std::find_if(gPutUps.begin(), gPutUps.end(),
+                          [](const TQueuedPutUp& p) { return p.Wnd == nullptr; });
+        if (it == gPutUps.end())
+            it = gPutUps.insert(gPutUps.end(), TQueuedPutUp{});
+        it->Wnd = wnd;
+    }
+    for (const TRect& r : rects)
+        it->Rects.push_back(ToRECT(r));
+}
+
+// Each panel draws its queued rectangles through its own paint, from its paint boxes' kept
+// paints, which also counts those put-ups as served.
+void FlushPutUps() {
+    // By index: a paint may queue for another window meanwhile.
+    for (std::size_t i = 0; i < gPutUps.size(); ++i) {
+        if (gPutUps[i].Rects.empty())
+            continue;
+        HWND wnd = gPutUps[i].Wnd;
+        std::vector<RECT> rects;
+        rects.swap(gPutUps[i].Rects);
+        if (auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd))) {
+            TPutUpArea area(wnd, rects);
+            panel->Expose(area);
+        } else {
+            for (const RECT& r : rects)
+                ::InvalidateRect(wnd, &r, FALSE);
+        }
+        // The buffer goes back for the next round, unless the entry has queued anew.
+        rects.clear();
+        if (i < gPutUps.size() && gPutUps[i].Rects.empty())
+            gPutUps[i].Rects.swap(rects);
+    }
+}
+
+void ForgetPutUps(HWND wnd) {
+    for (TQueuedPutUp& putUp : gPutUps) {
+        if (putUp.Wnd == wnd) {
+            putUp.Wnd = nullptr;
+            putUp.Rects.clear();
+        }
+    }
+}
+
+std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel, INativeWindow& parent) {
+    const TRect b = panel.BoundsRect();
+    HWND wnd = CreateWindowExW(0, kPanelClass, L"",
+                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP, b.Left, b.Top,
+                               b.Width(), b.Height(), Wnd(&parent), nullptr, Instance(), nullptr);
+    if (wnd == nullptr)
+        throw EOutOfResources(u"Error creating window");
+    return std::make_unique<TWindowHandle>(wnd, panel);
+}
+
+} // namespace vcl::win32
