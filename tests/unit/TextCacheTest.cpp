@@ -186,8 +186,8 @@ TEST_P(TextCachePartTest, APartPlacedWhereItLiesGetsTheEnginesPixels) {
     int lastRoundDraws = 0;
     for (int round = 0; round < 4; ++round) {
         lastRoundDraws = -(renderer.ScratchDraws + renderer.TargetDraws);
-        testing_support::TPaddedBuffer actual(part.Right - part.Left, part.Bottom - part.Top,
-                                              kFace, 2);
+        testing_support::TPaddedBuffer actual(part.Right - part.Left, part.Bottom - part.Top, kFace,
+                                              2);
         cache.Draw(renderer, actual.Buffer().PlacedAt(part.Left, part.Top), x, y, font, text,
                    renderer.Extent(font, text));
         EXPECT_EQ(actual.DamagedGuard(), "");
@@ -200,14 +200,13 @@ TEST_P(TextCachePartTest, APartPlacedWhereItLiesGetsTheEnginesPixels) {
     EXPECT_EQ(lastRoundDraws, 0) << "the last round did not come from the kept picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, TextCachePartTest,
-    ::testing::Values(TPartCase{"BandThroughTheText", {0, 9, 40, 12}},
-                      TPartCase{"LeftOfTheMiddle", {0, 0, 17, 24}},
-                      TPartCase{"RightOfTheMiddle", {17, 0, 40, 24}},
-                      TPartCase{"OverhangBelowOnly", {0, 13, 40, 16}},
-                      TPartCase{"AroundTheText", {5, 4, 30, 18}}),
-    TRowNames());
+INSTANTIATE_TEST_SUITE_P(Parts, TextCachePartTest,
+                         ::testing::Values(TPartCase{"BandThroughTheText", {0, 9, 40, 12}},
+                                           TPartCase{"LeftOfTheMiddle", {0, 0, 17, 24}},
+                                           TPartCase{"RightOfTheMiddle", {17, 0, 40, 24}},
+                                           TPartCase{"OverhangBelowOnly", {0, 13, 40, 16}},
+                                           TPartCase{"AroundTheText", {5, 4, 30, 18}}),
+                         TRowNames());
 
 TEST(TextCacheTest, GoesToTheEngineOnlyUntilTheTextIsKept) {
     const TFont font = Font(-5, 0);

@@ -160,6 +160,8 @@ LRESULT FormMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (TFormHandle* handle = FormHandleOf(wnd)) {
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
+                // The form is the parent, the focused window the child asked about.
+                // NOLINTNEXTLINE(readability-suspicious-call-argument)
                 if (focus != nullptr && IsChild(wnd, focus))
                     handle->LastFocus = focus;
             } else if (HIWORD(wParam) == 0) { // not minimised
