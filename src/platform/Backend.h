@@ -94,6 +94,12 @@ class INativeWindow {
     // no such picture or does not let it be drawn into between paints: the layer then keeps
     // no pixels, and the panel's paint gets them a band at a time through IExposedArea::Copy.
     virtual raster::TPixelBuffer ShownPixels(const TRect& /*rect*/) { return {}; }
+    // Where ShownPixels gives nothing: puts pixels up on screen at once, their top-left corner
+    // at origin (client coordinates). False where the window system takes pixels only in its
+    // own paint; the layer then asks for one with PutUp.
+    virtual bool PutUpPixels(const raster::TPixelBuffer& /*pixels*/, TPoint /*origin*/) {
+        return false;
+    }
 
     // Runs call once, milliseconds from now, unless the window is destroyed first; a new
     // request replaces one still waiting.

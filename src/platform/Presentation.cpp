@@ -78,10 +78,8 @@ TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
     return changed.Empty() ? TRect{} : changed;
 }
 
-// Where a paint box whose window system keeps no picture is rasterised, a band at a time:
-// the band's pixels, and what they were for a band that is compared with its last paint.
+// Where a paint box whose window system keeps no picture is rasterised, a band at a time.
 std::vector<raster::TPixel> gBandPixels;
-std::vector<raster::TPixel> gBandBefore;
 
 // Calls each with the bands of rect, top to bottom, each of whole rows of rect and at most
 // kBandPixels pixels (one row where a row is longer).
@@ -110,17 +108,6 @@ raster::TPixelBuffer RasteriseBand(const TPaintRecord& record, const TRect& band
     if (ITextRenderer* renderer = TextRenderer())
         renderer->Release(placed);
     return placed;
-}
-
-// The smallest rectangle around the pixels of rect that next draws otherwise than kept.
-TRect ChangedBetween(const TPaintRecord& kept, const TPaintRecord& next, const TRect& rect) {
-    TRect changed;
-    ForEachBand(rect, [&](const TRect& band) {
-        RasteriseBand(kept, band, gBandBefore);
-        const raster::TPixelBuffer after = RasteriseBand(next, band, gBandPixels);
-        changed = changed.United(ChangedWithin(after, band, gBandBefore.data()));
-    });
-    return changed;
 }
 
 raster::TPixelBuffer ClippedTo(const raster::TPixelBuffer& target, const TRect& rect) {
@@ -285,16 +272,28 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
         if (ITextRenderer* renderer = TextRenderer())
             renderer->Release(target);
         FSurface = target;
-    } else if (whole) {
-        // The backend's paint replays the kept record over all of it, in bands.
-        if (const TRect all = FBox.ClientRect(); !all.Empty())
-            changed.push_back(all);
     } else {
-        for (const TRect& r : PaintDamage(FKept, FNext)) {
-            if (asked.Contains(r))
-                continue;
-            if (const TRect moved = ChangedBetween(FKept, FNext, r); !moved.Empty())
-                changed.push_back(moved);
+        // Each band goes up as soon as it is rasterised; where the backend takes pixels only
+        // in its own paint, that paint replays the kept record over what is handed back.
+        const auto putUp = [this](const TRect& rect) {
+            const TWinControl* parent = FBox.Parent();
+            INativeWindow* window = parent != nullptr ? parent->Handle() : nullptr;
+            bool done = window != nullptr;
+            ForEachBand(rect, [&](const TRect& band) {
+                if (done)
+                    done = window->PutUpPixels(RasteriseBand(FNext, band, gBandPixels),
+                                               band.Translated(FBox.Left(), FBox.Top()).TopLeft());
+            });
+            return done;
+        };
+        if (whole) {
+            if (const TRect all = FBox.ClientRect(); !all.Empty() && !putUp(all))
+                changed.push_back(all);
+        } else {
+            for (const TRect& r : PaintDamage(FKept, FNext)) {
+                if (!asked.Contains(r) && !putUp(r))
+                    changed.push_back(r);
+            }
         }
     }
     std::swap(FKept, FNext);
@@ -328,7 +327,7 @@ std::size_t TPresentation::Bytes() const {
 }
 
 std::size_t BandScratchBytes() {
-    return (gBandPixels.capacity() + gBandBefore.capacity()) * sizeof(raster::TPixel);
+    return gBandPixels.capacity() * sizeof(raster::TPixel);
 }
 
 } // namespace vcl

@@ -5,7 +5,8 @@
 // the paint box's last paint: only where they differ is anything rasterised, and only that
 // goes up. Where the window system keeps a picture that paints may draw into, the damage is
 // rasterised straight into it. Where it keeps none, no picture is kept here either: the
-// backend's paint copies bands that the kept record is replayed into, each a few rows high.
+// damage is rasterised a band of a few rows at a time into one scratch, and each band goes
+// up at once; a paint the system asks for gets bands of the kept record.
 // A paint the system asks for rasterises all it exposes as well.
 #pragma once
 

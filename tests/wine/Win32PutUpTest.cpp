@@ -195,8 +195,7 @@ class Win32ShownPictureTest : public Win32WindowTest,
                                               sizeof(raster::TPixel));
         }
         EXPECT_GT(BandScratchBytes(), 0U) << "nothing was rasterised in bands";
-        // Two bands at most: the one drawn and the one it is compared with.
-        EXPECT_LE(BandScratchBytes(), 2 * kBandPixels * sizeof(raster::TPixel));
+        EXPECT_LE(BandScratchBytes(), kBandPixels * sizeof(raster::TPixel)) << "more than a band";
         EXPECT_LT(BandScratchBytes(), smallest) << "the scratch holds a paint box's picture";
     }
 };

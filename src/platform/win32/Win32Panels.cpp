@@ -227,6 +227,16 @@ void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
     QueuePutUp(Wnd, rects);
 }
 
+// Straight into the panel's own DC: no invalidation and no WM_PAINT, so a tick's changes
+// reach the screen while the tick runs.
+bool TWindowHandle::PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origin) {
+    HDC dc = GetDC(Wnd);
+    CopyBand(dc, pixels, origin,
+             RECT{origin.X, origin.Y, origin.X + pixels.Width, origin.Y + pixels.Height});
+    ReleaseDC(Wnd, dc);
+    return true;
+}
+
 void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
     auto it = std::find_if(gPutUps.begin(), gPutUps.end(),
                            [wnd](const TQueuedPutUp& p) { return p.Wnd == wnd; });
