@@ -117,9 +117,10 @@ class TPresentation {
     raster::TPixelBuffer WindowPicture() const;
 };
 
-// The bytes of the scratch that bands are rasterised into, for paint boxes whose window system
-// keeps no picture: a band is at most this many pixels, whatever the paint box's size.
-constexpr std::size_t kBandPixels = 16 * 1024;
+// For paint boxes whose window system keeps no picture: a band is at most this many pixels
+// (one row, where a row is longer), whatever the paint box's size.
+constexpr std::size_t kBandPixels = std::size_t{16} * 1024;
+// The bytes the scratch that bands are rasterised into holds.
 std::size_t BandScratchBytes();
 
 // Reports an error a paint raised, as a handler's error is reported.

@@ -20,14 +20,16 @@ class ClippedTextTest : public ::testing::TestWithParam<TClippedText::TCase> {};
 // Two renderers take the same steps, one drawing unclipped and one clipped, so both go
 // through the first-draw and the prepared-text paths; after each clipped draw the clipped one
 // draws unclipped on the same buffer while it still paints there, which must not keep the
-// clip.
-TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
+// clip. A third draws into a buffer that holds only a part of the picture.
+TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClipAndInAPlacedPart) {
     const auto& [text, clip] = GetParam();
     const vcl::TFont font = TClippedText::FontOf(text);
     const vcl::String string = text.Text;
     vcl::qt::TQtTextRenderer reference;
     vcl::qt::TQtTextRenderer clipped;
+    vcl::qt::TQtTextRenderer placed;
     const std::vector<TPixel> background = TClippedText::Background();
+    const raster::TClipRect placedPart = TClippedText::PartOf(clip.Rect);
 
     for (int round = 0; round < 3; ++round) {
         std::vector<TPixel> expected = background;
@@ -48,32 +50,14 @@ TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClip) {
         clipped.Draw(buffer, text.X, text.Y, font, string);
         clipped.Release(buffer);
         ASSERT_EQ(actual, expected) << "round " << round << ": unclipped after clipped";
-    }
-}
 
-// A buffer holding only the part of the picture inside the clip, placed where that part
-// lies, gets the whole draw's pixels there: a paint rasterised band by band. Drawn twice, for
-// the first-draw and the prepared-text paths.
-TEST_P(ClippedTextTest, APartPlacedWhereItLiesGetsTheWholeDrawsPixels) {
-    const auto& [text, clip] = GetParam();
-    const vcl::TFont font = TClippedText::FontOf(text);
-    const vcl::String string = text.Text;
-    vcl::qt::TQtTextRenderer reference;
-    vcl::qt::TQtTextRenderer placed;
-    const std::vector<TPixel> background = TClippedText::Background();
-    const raster::TClipRect part = TClippedText::PartOf(clip.Rect);
-
-    for (int round = 0; round < 2; ++round) {
-        std::vector<TPixel> expected = background;
-        const TPixelBuffer expectedBuffer = TClippedText::BufferOf(expected);
-        reference.Draw(expectedBuffer, text.X, text.Y, font, string);
-        reference.Release(expectedBuffer);
-
-        std::vector<TPixel> actual = TClippedText::Cut(background, part);
-        const TPixelBuffer buffer = TClippedText::PlacedBufferOf(actual, part);
-        placed.Draw(buffer, text.X, text.Y, font, string);
-        placed.Release(buffer);
-        ASSERT_EQ(actual, TClippedText::Cut(expected, part)) << "round " << round;
+        // A buffer holding only the part of the picture inside the clip, placed where that
+        // part lies, gets the whole draw's pixels there: a paint rasterised band by band.
+        std::vector<TPixel> part = TClippedText::Cut(background, placedPart);
+        const TPixelBuffer partBuffer = TClippedText::PlacedBufferOf(part, placedPart);
+        placed.Draw(partBuffer, text.X, text.Y, font, string);
+        placed.Release(partBuffer);
+        ASSERT_EQ(part, TClippedText::Cut(expected, placedPart)) << "round " << round;
     }
 }
 
