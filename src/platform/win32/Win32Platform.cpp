@@ -272,10 +272,10 @@ void TWin32ErrorReport::Show(const String& title, const String& text,
     auto request = std::make_unique<TReportRequest>(TReportRequest{title, text, std::move(closed)});
     if (gAppWindow != nullptr &&
         PostMessageW(gAppWindow, kReportMessage, 0, reinterpret_cast<LPARAM>(request.get())) != 0) {
-        // The application window's procedure takes it back.
-        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+        // The application window's procedure takes it back: no leak, whatever the analyser
+        // makes of the release.
         static_cast<void>(request.release());
-        return;
+        return; // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
     }
     MessageBoxW(ReportOwner(), WideOf(request->Text), WideOf(request->Title), MB_OK | MB_ICONERROR);
     request->Closed();
