@@ -245,12 +245,6 @@ void ForgetSystemColors();
 // Where the colours come from: GetSysColor, or a test's stand-in (null: GetSysColor again).
 void SetSystemColorSource(std::function<COLORREF(int)> source);
 
-// Changed pixels of a panel's paint boxes, put up on screen together by FlushPutUps.
-void QueuePutUp(HWND wnd, const std::vector<TRect>& rects);
-void FlushPutUps();
-// The window is going: what it queued is dropped.
-void ForgetPutUps(HWND wnd);
-
 // Screen readers: the instruments inside a panel, answered on WM_GETOBJECT.
 LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam);
 

@@ -1,6 +1,6 @@
-// The panels' windows and their paints: what the system asks to be drawn (WM_PAINT) and
-// the changed pixels of a round of paints, queued and put straight into the panel's window
-// once the round is over. Both draw through TPanel::Expose; only the parts asked for reach GDI.
+// The panels' windows and their paints: what the system asks to be drawn (WM_PAINT), drawn
+// through TPanel::Expose with only the parts asked for reaching GDI, and the changed pixels
+// of a paint box's paint, set straight into the panel's window as they are rasterised.
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Backend.h"
@@ -114,80 +114,6 @@ class TExposedArea final : public TPanelArea {
     HDC FDC;
 };
 
-// The changed pixels of a round of paints, put straight into the panel's window: no
-// invalidation and no WM_PAINT, so a tick's changes reach the screen in the same pass. Only
-// the queued rectangles are drawn.
-class TPutUpArea final : public TPanelArea {
-  public:
-    TPutUpArea(HWND wnd, const std::vector<RECT>& rects) : TPanelArea(wnd), FRects(rects) {}
-    ~TPutUpArea() override {
-        if (FDC != nullptr)
-            ReleaseDC(FWnd, FDC);
-    }
-    TPutUpArea(const TPutUpArea&) = delete;
-    TPutUpArea& operator=(const TPutUpArea&) = delete;
-
-    bool FillAround(const std::vector<TRect>& holes, TColor color) override {
-        if (std::all_of(FRects.begin(), FRects.end(),
-                        [&](const RECT& r) { return InsideAny(r, holes); }))
-            return false;
-        HRGN area = CreateRectRgn(0, 0, 0, 0);
-        for (const RECT& r : FRects) {
-            HRGN part = CreateRectRgnIndirect(&r);
-            CombineRgn(area, area, part, RGN_OR);
-            DeleteObject(part);
-        }
-        const bool filled = FillRegionAround(DC(), area, holes, color);
-        DeleteObject(area);
-        return filled;
-    }
-    void FillRect(const TRect& rect, TColor color) override {
-        const RECT whole = ToRECT(rect);
-        for (const RECT& r : FRects) {
-            RECT part;
-            if (IntersectRect(&part, &whole, &r) != 0)
-                FillSolid(DC(), part, color);
-        }
-    }
-    bool Exposes(const TRect& rect) const override {
-        const RECT whole = ToRECT(rect);
-        return std::any_of(FRects.begin(), FRects.end(), [&](const RECT& r) {
-            RECT overlap;
-            return IntersectRect(&overlap, &whole, &r) != 0;
-        });
-    }
-    TRect ExposedPart(const TRect& rect) const override {
-        const RECT whole = ToRECT(rect);
-        RECT part{};
-        for (const RECT& r : FRects) {
-            RECT overlap;
-            if (IntersectRect(&overlap, &whole, &r) != 0)
-                UnionRect(&part, &part, &overlap);
-        }
-        return FromRECT(part);
-    }
-    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
-        for (const RECT& r : FRects)
-            CopyBand(DC(), pixels, origin, r);
-    }
-
-  private:
-    const std::vector<RECT>& FRects;
-    HDC FDC = nullptr;
-    HDC DC() {
-        if (FDC == nullptr)
-            FDC = GetDC(FWnd);
-        return FDC;
-    }
-};
-
-// One entry per panel window, kept with its buffer from one round to the next.
-struct TQueuedPutUp {
-    HWND Wnd;
-    std::vector<RECT> Rects;
-};
-std::vector<TQueuedPutUp> gPutUps;
-
 LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
     switch (message) {
@@ -222,9 +148,11 @@ void TWindowHandle::Invalidate(const TRect& rect) {
     ::InvalidateRect(Wnd, &area, FALSE);
 }
 
-// Held until the round of paints is over, then put up by FlushPutUps.
+// Paints put their pixels up themselves (PutUpPixels): what is handed up here is served by
+// the panel's next paint.
 void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
-    QueuePutUp(Wnd, rects);
+    for (const TRect& r : rects)
+        Invalidate(r);
 }
 
 // Straight into the panel's own DC: no invalidation and no WM_PAINT, so a tick's changes
@@ -235,53 +163,6 @@ bool TWindowHandle::PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origi
              RECT{origin.X, origin.Y, origin.X + pixels.Width, origin.Y + pixels.Height});
     ReleaseDC(Wnd, dc);
     return true;
-}
-
-void QueuePutUp(HWND wnd, const std::vector<TRect>& rects) {
-    auto it = std::find_if(gPutUps.begin(), gPutUps.end(),
-                           [wnd](const TQueuedPutUp& p) { return p.Wnd == wnd; });
-    if (it == gPutUps.end()) {
-        it = std::find_if(gPutUps.begin(), gPutUps.end(),
-                          [](const TQueuedPutUp& p) { return p.Wnd == nullptr; });
-        if (it == gPutUps.end())
-            it = gPutUps.insert(gPutUps.end(), TQueuedPutUp{});
-        it->Wnd = wnd;
-    }
-    for (const TRect& r : rects)
-        it->Rects.push_back(ToRECT(r));
-}
-
-// Each panel draws its queued rectangles through its own paint, from its paint boxes' kept
-// paints, which also counts those put-ups as served.
-void FlushPutUps() {
-    // By index: a paint may queue for another window meanwhile.
-    for (std::size_t i = 0; i < gPutUps.size(); ++i) {
-        if (gPutUps[i].Rects.empty())
-            continue;
-        HWND wnd = gPutUps[i].Wnd;
-        std::vector<RECT> rects;
-        rects.swap(gPutUps[i].Rects);
-        if (auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd))) {
-            TPutUpArea area(wnd, rects);
-            panel->Expose(area);
-        } else {
-            for (const RECT& r : rects)
-                ::InvalidateRect(wnd, &r, FALSE);
-        }
-        // The buffer goes back for the next round, unless the entry has queued anew.
-        rects.clear();
-        if (i < gPutUps.size() && gPutUps[i].Rects.empty())
-            gPutUps[i].Rects.swap(rects);
-    }
-}
-
-void ForgetPutUps(HWND wnd) {
-    for (TQueuedPutUp& putUp : gPutUps) {
-        if (putUp.Wnd == wnd) {
-            putUp.Wnd = nullptr;
-            putUp.Rects.clear();
-        }
-    }
 }
 
 std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel, INativeWindow& parent) {

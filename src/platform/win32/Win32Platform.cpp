@@ -104,7 +104,6 @@ TWindowHandle::~TWindowHandle() {
     // First of all, so that no message can reach the control once it is gone.
     if (Wnd != nullptr) {
         SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
-        ForgetPutUps(Wnd);
     }
     Sealed(TCallback::Destructor, [this] { Destroy(); });
 }
@@ -354,7 +353,8 @@ class TWin32Backend final : public IBackend {
     void PostToEventLoop(void (*call)()) override {
         PostMessageW(gAppWindow, kPostedCallMessage, 0, reinterpret_cast<LPARAM>(call));
     }
-    void FlushPutUps() override { win32::FlushPutUps(); }
+    // Nothing is held back: PutUpPixels sets pixels at once, PutUp invalidates.
+    void FlushPutUps() override {}
     TShowState RequestedStartState() override { return win32::RequestedStartState(); }
     void RunEventLoop() override { RunMessageLoop(); }
     void QuitEventLoop() override { PostQuitMessage(0); }
