@@ -109,6 +109,52 @@ struct TClippedText {
                                  TText{"CutAtTheBottom", -19, u"gyLq", 60, 44});
     }
 
+    // Every pixel three draws of text change (a new text's and a prepared one's) must lie
+    // inside the ink bounds the renderer gives for it, on a plain background with room all
+    // round. Returns the first pixel that does not, or that nothing was drawn at all;
+    // empty when all is well.
+    static std::string InkOutsideBounds(vcl::ITextRenderer& renderer, const TText& text) {
+        const vcl::TFont font = FontOf(text);
+        const vcl::String string = text.Text;
+        const vcl::TPoint extent = renderer.Extent(font, string);
+        const vcl::TRect ink = renderer.InkBounds(font, string, extent);
+        const int margin = 2 * std::max(extent.Y, 1);
+        const int width = extent.X + 2 * margin;
+        const int height = extent.Y + 2 * margin;
+        constexpr raster::TPixel kPaper = 0xFFFFFFFFu;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<raster::TPixel> pixels(
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kPaper);
+            const raster::TPixelBuffer buffer{pixels.data(), width, height, width};
+            renderer.Draw(buffer, margin, margin, font, string);
+            renderer.Release(buffer);
+            bool drawn = false;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (pixels[static_cast<std::size_t>(y * width + x)] == kPaper)
+                        continue;
+                    drawn = true;
+                    const int cellX = x - margin;
+                    const int cellY = y - margin;
+                    if (cellX < ink.Left || cellX >= ink.Right || cellY < ink.Top ||
+                        cellY >= ink.Bottom)
+                        return "round " + std::to_string(round) + ": pixel (" +
+                               std::to_string(cellX) + ", " + std::to_string(cellY) +
+                               ") of the cell lies outside the ink bounds (" +
+                               std::to_string(ink.Left) + ", " + std::to_string(ink.Top) + ")-(" +
+                               std::to_string(ink.Right) + ", " + std::to_string(ink.Bottom) + ")";
+                }
+            }
+            if (!drawn)
+                return "round " + std::to_string(round) + ": nothing drawn";
+        }
+        return "";
+    }
+
+    static std::string TextName(const ::testing::TestParamInfo<TText>& info) {
+        return info.param.Label;
+    }
+
     static auto Clips() {
         return ::testing::Values(
             TClip{"Inside", {20, 18, 90, 40}}, TClip{"LeftHalf", {INT_MIN, INT_MIN, 40, INT_MAX}},

@@ -182,16 +182,27 @@ void TTextCache::Evict() {
     if (FEntries.size() < FCapacity)
         return;
     // The least recently drawn quarter goes at once: a reading new on every tick must not
-    // cost a scan of the whole cache on every tick.
+    // cost a scan of the whole cache on every tick. Texts drawn only once go first: a stream
+    // of readings must not push out the labels, which paints that touch only what changed
+    // draw now and then rather than on every tick.
     std::vector<std::uint64_t> uses;
     uses.reserve(FEntries.size());
-    for (const auto& [key, entry] : FEntries)
-        uses.push_back(entry.LastUse);
-    const auto cut =
-        uses.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(uses.size() / 4, 1));
-    std::nth_element(uses.begin(), cut, uses.end());
-    const std::uint64_t oldestKept = *cut;
-    std::erase_if(FEntries, [oldestKept](const auto& e) { return e.second.LastUse < oldestKept; });
+    for (const auto& [key, entry] : FEntries) {
+        if (!entry.Measured)
+            uses.push_back(entry.LastUse);
+    }
+    const bool onceOnly = !uses.empty();
+    if (!onceOnly) {
+        for (const auto& [key, entry] : FEntries)
+            uses.push_back(entry.LastUse);
+    }
+    const std::size_t count = std::max<std::size_t>(uses.size() / 4, 1);
+    const auto last = uses.begin() + static_cast<std::ptrdiff_t>(count - 1);
+    std::nth_element(uses.begin(), last, uses.end());
+    const std::uint64_t newestGone = *last;
+    std::erase_if(FEntries, [onceOnly, newestGone](const auto& e) {
+        return (!onceOnly || !e.second.Measured) && e.second.LastUse <= newestGone;
+    });
 }
 
 } // namespace vcl

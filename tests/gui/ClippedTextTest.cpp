@@ -63,4 +63,15 @@ TEST_P(ClippedTextTest, EqualsTheUnclippedDrawInsideTheClipAndInAPlacedPart) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ClippedTextTest, TClippedText::Cases(), TClippedText::Name);
 
+// A paint's damage takes a text's ink bounds for every pixel it may change: a pixel outside
+// them would stay stale on screen when the text changes.
+class TextInkTest : public ::testing::TestWithParam<TClippedText::TText> {};
+
+TEST_P(TextInkTest, EveryPixelDrawnLiesInsideTheInkBounds) {
+    vcl::qt::TQtTextRenderer renderer;
+    EXPECT_EQ(TClippedText::InkOutsideBounds(renderer, GetParam()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextInkTest, TClippedText::Texts(), TClippedText::TextName);
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "PaddedBuffer.h"
 #include "TestNames.h"
 #include "platform/Services.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,34 @@ TEST_P(TextCacheBoundTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
     renderer.Surface = surface.Buffer().Pixels;
     cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
     EXPECT_EQ(renderer.TargetDraws + renderer.ScratchDraws, before);
+}
+
+// A paint that touches only what changed draws a label now and then, while a reading new on
+// every tick streams past: the label, kept from the first paints, stays kept.
+TEST_P(TextCacheBoundTest, KeepsALabelDrawnNowAndThenAmongOneOffReadings) {
+    const TFont font = Font(-5, 0);
+    TBlendingRenderer renderer;
+    const std::size_t capacity = GetParam();
+    vcl::TTextCache cache(capacity);
+    TSurface surface;
+    const auto draw = [&](const String& text, int y) {
+        surface = TSurface();
+        renderer.Surface = surface.Buffer().Pixels;
+        cache.Draw(renderer, surface.Buffer(), 2, y, font, text, renderer.Extent(font, text));
+    };
+    draw(u"L", 2); // the first whole paints draw every label
+    draw(u"L", 2);
+    int labelDraws = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+        if (tick % 40 == 39) {
+            const int before = renderer.TargetDraws + renderer.ScratchDraws;
+            draw(u"L", 2);
+            labelDraws += renderer.TargetDraws + renderer.ScratchDraws - before;
+        }
+        draw(u"r" + vcl::IntToStr(tick), 12);
+        ASSERT_LE(cache.Size(), capacity);
+    }
+    EXPECT_EQ(labelDraws, 0) << "the label went back to the engine";
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacities, TextCacheBoundTest, ::testing::Values(2, 3, 8, 128));

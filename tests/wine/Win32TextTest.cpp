@@ -48,4 +48,15 @@ TEST_P(Win32ClippedTextTest, EqualsTheUnclippedDrawInsideTheClipAndInAPlacedPart
 
 INSTANTIATE_TEST_SUITE_P(Texts, Win32ClippedTextTest, TClippedText::Cases(), TClippedText::Name);
 
+// A paint's damage takes a text's ink bounds for every pixel it may change: a pixel outside
+// them would stay stale on screen when the text changes.
+class Win32TextInkTest : public ::testing::TestWithParam<TClippedText::TText> {};
+
+TEST_P(Win32TextInkTest, EveryPixelDrawnLiesInsideTheInkBounds) {
+    vcl::win32::TGdiTextRenderer renderer;
+    EXPECT_EQ(TClippedText::InkOutsideBounds(renderer, GetParam()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Win32TextInkTest, TClippedText::Texts(), TClippedText::TextName);
+
 } // namespace

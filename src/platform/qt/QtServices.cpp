@@ -207,6 +207,24 @@ void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, s
     FPainter.drawStaticText(QPoint(x, y), *layout.Static);
 }
 
+// What the font's metrics say the glyphs cover, which is at least every pixel they set; a
+// pixel more all round for antialiased edges. Far less than a cell height all round: a new
+// reading damages little more than its own cell.
+TRect TQtTextRenderer::InkBounds(const TFont& font, const String& text, TPoint /*extent*/) {
+    TLayout& layout = Layout(font, text);
+    if (!layout.Ink) {
+        const TFontEntry& entry = Entry(font);
+        const QRect ink = entry.Metrics.boundingRect(layout.Text);
+        // The metrics measure from the baseline; the cell's top lies an ascent above it.
+        const int baseline = entry.Metrics.ascent();
+        layout.Ink = ink.isEmpty()
+                         ? TRect{}
+                         : TRect{ink.x() - 1, baseline + ink.y() - 1, ink.x() + ink.width() + 1,
+                                 baseline + ink.y() + ink.height() + 1};
+    }
+    return *layout.Ink;
+}
+
 void TQtTextRenderer::Release(const raster::TPixelBuffer& target) {
     if (FPainting != target.Pixels)
         return;

@@ -56,6 +56,7 @@ class TQtTextRenderer final : public ITextRenderer {
     void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
               const String& text) override;
     void Release(const raster::TPixelBuffer& target) override;
+    TRect InkBounds(const TFont& font, const String& text, TPoint extent) override;
 
   private:
     struct TFontEntry {
@@ -78,6 +79,7 @@ class TQtTextRenderer final : public ITextRenderer {
         TPoint Extent;
         int Draws = 0;
         std::optional<QStaticText> Static;
+        std::optional<TRect> Ink; // measured when first asked for
     };
     std::unordered_map<std::u16string, TLayout> FLayouts;
     // The shaped text of the last new layout: measuring a text shapes it, and its first

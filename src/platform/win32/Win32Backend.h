@@ -69,6 +69,11 @@ class TFormHandle final : public TWindowHandle {
     bool HoldSize = false;
 };
 
+// The DC PutUpPixels holds for a round of paints: let go at the round's end, or before its
+// window goes.
+void ReleaseHeldDC();
+void ForgetHeldDC(HWND wnd);
+
 inline HWND Wnd(INativeWindow* handle) {
     auto* window = dynamic_cast<TWindowHandle*>(handle);
     return window != nullptr ? window->Wnd : nullptr;
@@ -217,6 +222,10 @@ class TGdiTextRenderer final : public ITextRenderer {
     TPoint Extent(const TFont& font, const String& text) override;
     void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
               const String& text) override;
+    // The cell: Draw clips the glyphs to it.
+    TRect InkBounds(const TFont& /*font*/, const String& /*text*/, TPoint extent) override {
+        return {0, 0, extent.X, extent.Y};
+    }
     // How many extents are kept; a font of another face or height has extents of its own.
     std::size_t KeptExtents() const { return FExtents.size(); }
 

@@ -155,13 +155,41 @@ void TWindowHandle::PutUp(const std::vector<TRect>& rects) {
         Invalidate(r);
 }
 
+namespace {
+
+// The DC the bands of a round of paints go through, held from the first band to the end of
+// the round: a paint box's damage is several bands, and under Wine each GetDC costs a round
+// trip to the server.
+struct THeldDC {
+    HWND Wnd = nullptr;
+    HDC DC = nullptr;
+};
+THeldDC gHeld;
+
+} // namespace
+
+void ReleaseHeldDC() {
+    if (gHeld.DC != nullptr)
+        ReleaseDC(gHeld.Wnd, gHeld.DC);
+    gHeld = {};
+}
+
+void ForgetHeldDC(HWND wnd) {
+    if (gHeld.Wnd == wnd)
+        ReleaseHeldDC();
+}
+
 // Straight into the panel's own DC: no invalidation and no WM_PAINT, so a tick's changes
 // reach the screen while the tick runs.
 bool TWindowHandle::PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origin) {
-    HDC dc = GetDC(Wnd);
-    CopyBand(dc, pixels, origin,
+    if (gHeld.Wnd != Wnd) {
+        ReleaseHeldDC();
+        gHeld = {Wnd, GetDC(Wnd)};
+    }
+    if (gHeld.DC == nullptr)
+        return false;
+    CopyBand(gHeld.DC, pixels, origin,
              RECT{origin.X, origin.Y, origin.X + pixels.Width, origin.Y + pixels.Height});
-    ReleaseDC(Wnd, dc);
     return true;
 }
 

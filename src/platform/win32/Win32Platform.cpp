@@ -109,6 +109,7 @@ TWindowHandle::~TWindowHandle() {
 }
 
 void TWindowHandle::Destroy() {
+    ForgetHeldDC(Wnd);
     if (Wnd != nullptr)
         DestroyWindow(Wnd);
     Wnd = nullptr;
@@ -353,8 +354,9 @@ class TWin32Backend final : public IBackend {
     void PostToEventLoop(void (*call)()) override {
         PostMessageW(gAppWindow, kPostedCallMessage, 0, reinterpret_cast<LPARAM>(call));
     }
-    // Nothing is held back: PutUpPixels sets pixels at once, PutUp invalidates.
-    void FlushPutUps() override {}
+    // Nothing is held back: PutUpPixels sets pixels at once, PutUp invalidates. The DC the
+    // round's bands went through is let go.
+    void FlushPutUps() override { ReleaseHeldDC(); }
     TShowState RequestedStartState() override { return win32::RequestedStartState(); }
     void RunEventLoop() override { RunMessageLoop(); }
     void QuitEventLoop() override { PostQuitMessage(0); }
