@@ -74,11 +74,20 @@ class TPanelArea : public IExposedArea {
     HWND FWnd;
 };
 
+// No DC held for bands spans a paint: the panel's own DC is the one BeginPaint clips.
+HDC BeginPanelPaint(HWND wnd, PAINTSTRUCT& paint) {
+    ReleaseHeldDC();
+    return BeginPaint(wnd, &paint);
+}
+
 // A panel's WM_PAINT, as TPanel::Expose draws into it.
 class TExposedArea final : public TPanelArea {
   public:
-    explicit TExposedArea(HWND wnd) : TPanelArea(wnd), FDC(BeginPaint(wnd, &FPaint)) {}
-    ~TExposedArea() override { EndPaint(FWnd, &FPaint); }
+    explicit TExposedArea(HWND wnd) : TPanelArea(wnd), FDC(BeginPanelPaint(wnd, FPaint)) {}
+    ~TExposedArea() override {
+        ReleaseHeldDC();
+        EndPaint(FWnd, &FPaint);
+    }
     TExposedArea(const TExposedArea&) = delete;
     TExposedArea& operator=(const TExposedArea&) = delete;
 
