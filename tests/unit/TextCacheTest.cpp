@@ -269,57 +269,51 @@ TEST(TextCacheTest, FollowsASystemColourThatChanges) {
     }
 }
 
+// A cache of the capacity under test; each draw lands on a fresh surface, as each paint
+// starts from the background again.
+class TextCacheBoundTest : public ::testing::TestWithParam<std::size_t> {
+  protected:
+    const TFont FFont = Font(-5, 0);
+    TBlendingRenderer FRenderer;
+    vcl::TTextCache FCache{GetParam()};
+    TSurface FSurface;
+
+    void Draw(const String& text, int y) {
+        FSurface = TSurface();
+        FRenderer.Surface = FSurface.Buffer().Pixels;
+        FCache.Draw(FRenderer, FSurface.Buffer(), 2, y, FFont, text, FRenderer.Extent(FFont, text));
+    }
+    // What went to the engine so far, onto the target or a scratch.
+    int EngineDraws() const { return FRenderer.TargetDraws + FRenderer.ScratchDraws; }
+};
+
 // A reading that changes every tick adds a text per tick; what is kept stays bounded and the
 // labels drawn on every paint stay in.
-class TextCacheBoundTest : public ::testing::TestWithParam<std::size_t> {};
-
 TEST_P(TextCacheBoundTest, StaysBoundedAndKeepsWhatIsDrawnOften) {
-    const TFont font = Font(-5, 0);
-    TBlendingRenderer renderer;
-    const std::size_t capacity = GetParam();
-    vcl::TTextCache cache(capacity);
-    TSurface surface;
-    renderer.Surface = surface.Buffer().Pixels;
     for (int tick = 0; tick < 200; ++tick) {
-        surface = TSurface();
-        renderer.Surface = surface.Buffer().Pixels;
-        cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
-        const String reading = vcl::String(u"r") + static_cast<char16_t>(u'0' + tick % 50);
-        cache.Draw(renderer, surface.Buffer(), 2, 12, font, reading,
-                   renderer.Extent(font, reading));
-        ASSERT_LE(cache.Size(), capacity);
+        Draw(u"L", 2);
+        Draw(vcl::String(u"r") + static_cast<char16_t>(u'0' + tick % 50), 12);
+        ASSERT_LE(FCache.Size(), GetParam());
     }
-    const int before = renderer.TargetDraws + renderer.ScratchDraws;
-    surface = TSurface();
-    renderer.Surface = surface.Buffer().Pixels;
-    cache.Draw(renderer, surface.Buffer(), 2, 2, font, u"L", renderer.Extent(font, u"L"));
-    EXPECT_EQ(renderer.TargetDraws + renderer.ScratchDraws, before);
+    const int before = EngineDraws();
+    Draw(u"L", 2);
+    EXPECT_EQ(EngineDraws(), before);
 }
 
 // A paint that touches only what changed draws a label now and then, while a reading new on
 // every tick streams past: the label, kept from the first paints, stays kept.
 TEST_P(TextCacheBoundTest, KeepsALabelDrawnNowAndThenAmongOneOffReadings) {
-    const TFont font = Font(-5, 0);
-    TBlendingRenderer renderer;
-    const std::size_t capacity = GetParam();
-    vcl::TTextCache cache(capacity);
-    TSurface surface;
-    const auto draw = [&](const String& text, int y) {
-        surface = TSurface();
-        renderer.Surface = surface.Buffer().Pixels;
-        cache.Draw(renderer, surface.Buffer(), 2, y, font, text, renderer.Extent(font, text));
-    };
-    draw(u"L", 2); // the first whole paints draw every label
-    draw(u"L", 2);
+    Draw(u"L", 2); // the first whole paints draw every label
+    Draw(u"L", 2);
     int labelDraws = 0;
     for (int tick = 0; tick < 400; ++tick) {
         if (tick % 40 == 39) {
-            const int before = renderer.TargetDraws + renderer.ScratchDraws;
-            draw(u"L", 2);
-            labelDraws += renderer.TargetDraws + renderer.ScratchDraws - before;
+            const int before = EngineDraws();
+            Draw(u"L", 2);
+            labelDraws += EngineDraws() - before;
         }
-        draw(u"r" + vcl::IntToStr(tick), 12);
-        ASSERT_LE(cache.Size(), capacity);
+        Draw(u"r" + vcl::IntToStr(tick), 12);
+        ASSERT_LE(FCache.Size(), GetParam());
     }
     EXPECT_EQ(labelDraws, 0) << "the label went back to the engine";
 }
