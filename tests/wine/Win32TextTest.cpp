@@ -15,12 +15,16 @@ using raster::TPixel;
 using raster::TPixelBuffer;
 using testing_support::TClippedText;
 
-class Win32ClippedTextTest : public ::testing::TestWithParam<TClippedText::TCase> {
+// The platform started as the program starts it, so that texts come out in the program's
+// faces (the bundled one where "Segoe UI" is missing).
+template <class TParam> class TWithPlatform : public ::testing::TestWithParam<TParam> {
   protected:
     std::unique_ptr<vcl::TPlatform> Platform;
     void SetUp() override { Platform = std::make_unique<vcl::TPlatform>("Velometra.exe"); }
     void TearDown() override { Platform.reset(); }
 };
+
+using Win32ClippedTextTest = TWithPlatform<TClippedText::TCase>;
 
 // Also a buffer holding only the part of the picture inside the clip, placed where that part
 // lies, gets the whole draw's pixels there: a paint rasterised band by band.
@@ -50,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Win32ClippedTextTest, TClippedText::Cases(), TCl
 
 // A paint's damage takes a text's ink bounds for every pixel it may change: a pixel outside
 // them would stay stale on screen when the text changes.
-class Win32TextInkTest : public ::testing::TestWithParam<TClippedText::TText> {};
+using Win32TextInkTest = TWithPlatform<TClippedText::TText>;
 
 TEST_P(Win32TextInkTest, EveryPixelDrawnLiesInsideTheInkBounds) {
     vcl::win32::TGdiTextRenderer renderer;
