@@ -94,10 +94,11 @@ void TCanvas::Bind(const raster::TPixelBuffer& target, raster::TPixel background
 }
 
 void TCanvas::BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
-                         raster::TPixel background) {
+                         raster::TPixel background, const TPaintRecord* measured) {
     FTarget = {};
     FBackgroundPending = false;
     FRecord = &record;
+    FMeasured = measured != &record ? measured : nullptr;
     FRecord->Start(width, height, background);
 }
 
@@ -109,6 +110,7 @@ void TCanvas::Unbind() {
     }
     FTarget = {};
     FRecord = nullptr;
+    FMeasured = nullptr;
 }
 
 void TCanvas::Prepare() {
@@ -237,8 +239,24 @@ std::int32_t TCanvas::TextHeight(const String& text) {
     return Extent(text).Y;
 }
 
+const TPaintText* TCanvas::MeasuredBefore(const String& text) const {
+    if (FMeasured == nullptr || FRecord == nullptr)
+        return nullptr;
+    const std::size_t index = FRecord->Ops().size();
+    const std::vector<TPaintOp>& ops = FMeasured->Ops();
+    if (index >= ops.size() || ops[index].Kind != TPaintOpKind::Text)
+        return nullptr;
+    const TPaintText& item = FMeasured->Text(ops[index]);
+    return SameFace(item.Font, Font) && SameChars(item.Text, text) ? &item : nullptr;
+}
+
 void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
-    const TPoint extent = Extent(text);
+    // A paint repeats the last one's labels in the same places: their measures are taken from
+    // there, which spares the renderer's look-ups on every tick.
+    const TPaintText* before = MeasuredBefore(text);
+    if (before != nullptr && TextRenderer() == nullptr)
+        before = nullptr; // Extent reports the missing renderer
+    const TPoint extent = before != nullptr ? before->Extent : Extent(text);
     const std::int32_t right = SaturatingAdd(x, extent.X);
     if (Bound()) {
         TPaintOp op;
@@ -255,7 +273,8 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
             item.Color = op.Color;
             item.Text = text;
             item.Extent = extent;
-            item.Ink = TextRenderer()->InkBounds(Font, text, extent);
+            item.Ink =
+                before != nullptr ? before->Ink : TextRenderer()->InkBounds(Font, text, extent);
         };
         if (FRecord != nullptr) {
             FRecord->AddText(op, fill);

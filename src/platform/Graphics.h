@@ -102,6 +102,7 @@ ITextRenderer* TextRenderer();
 
 class TPaintRecord;
 struct TPaintOp;
+struct TPaintText;
 enum class TPaintOpKind : std::uint8_t;
 
 class TCanvas {
@@ -130,21 +131,28 @@ class TCanvas {
     // begin) writes every pixel once instead of twice.
     void Bind(const raster::TPixelBuffer& target, raster::TPixel background);
     // Binds the canvas to record instead: what is drawn is kept there as operations, for a
-    // surface of width x height that starts as background, and no pixel is set.
+    // surface of width x height that starts as background, and no pixel is set. measured,
+    // when given, is an earlier paint of the same surface whose text measures still hold
+    // (same text renderer, same settings): a text recorded where it recorded the same text
+    // in the same face and height takes its extent and ink from there.
     void BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
-                    raster::TPixel background);
+                    raster::TPixel background, const TPaintRecord* measured = nullptr);
     void Unbind();
     bool Bound() const { return FTarget.Pixels != nullptr || FRecord != nullptr; }
 
   private:
     raster::TPixelBuffer FTarget;
     TPaintRecord* FRecord = nullptr;
+    const TPaintRecord* FMeasured = nullptr;
     bool FBackgroundPending = false;
     raster::TPixel FBackground = 0;
     TPoint FPenPos;
     std::vector<raster::TVertex> FVertices;
 
     TPoint Extent(const String& text);
+    // The item of FMeasured at the position the next recorded operation takes, if it is text
+    // in the current face and height; nullptr otherwise.
+    const TPaintText* MeasuredBefore(const String& text) const;
     // An operation of kind in the box, with the pen's colour and the brush's fill.
     TPaintOp Shape(TPaintOpKind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                    std::int32_t y2) const;

@@ -51,8 +51,9 @@ bool SameFields(const TPaintOp& a, const TPaintOp& b) {
 }
 
 bool SameText(const TPaintText& a, const TPaintText& b) {
-    return a.Color == b.Color && a.Extent == b.Extent && a.Ink == b.Ink && a.Text == b.Text &&
-           a.Font == b.Font;
+    return a.Color == b.Color && a.Extent == b.Extent && a.Ink == b.Ink &&
+           a.Font.Color() == b.Font.Color() && SameFace(a.Font, b.Font) &&
+           SameChars(a.Text, b.Text);
 }
 
 // Merges rectangles that overlap, or lie so close that one rectangle around both costs no

@@ -171,12 +171,12 @@ void ReportPaintError(const std::exception_ptr& error) {
     }
 }
 
-std::exception_ptr TPresentation::Record(TPaintRecord& record) {
+std::exception_ptr TPresentation::Record(TPaintRecord& record, const TPaintRecord* measured) {
     TCanvas& canvas = FBox.Canvas;
     const TWinControl* parent = FBox.Parent();
     // The surface starts as the parent's background.
     canvas.BindRecord(record, std::max(FBox.Width(), 0), std::max(FBox.Height(), 0),
-                      ColorToPixel(parent != nullptr ? parent->Color() : FBox.Color()));
+                      ColorToPixel(parent != nullptr ? parent->Color() : FBox.Color()), measured);
     canvas.Font.Assign(FBox.Font());
     canvas.Brush.SetColor(FBox.Color());
     std::exception_ptr error;
@@ -234,7 +234,8 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
         return {};
     PaintPending = false;
     bool whole = !FCurrent || !FKeptValid || FKeptTrust != PaintTrustGeneration();
-    const std::exception_ptr error = Record(FNext);
+    // The kept paint's text measures hold while it can be trusted to be compared with.
+    const std::exception_ptr error = Record(FNext, whole ? nullptr : &FKept);
 
     const raster::TPixelBuffer target = WindowPicture();
     if (target.Pixels != nullptr) {

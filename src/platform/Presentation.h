@@ -111,9 +111,9 @@ class TPresentation {
     raster::TPixelBuffer FSurface;
     std::vector<raster::TPixel> FNestedPixels;
 
-    // Runs OnPaint into record; an error it raised is returned, to be reported once what
-    // was drawn before it is on the surface.
-    std::exception_ptr Record(TPaintRecord& record);
+    // Runs OnPaint into record, texts measured as in measured where they repeat it; an error
+    // it raised is returned, to be reported once what was drawn before it is on the surface.
+    std::exception_ptr Record(TPaintRecord& record, const TPaintRecord* measured = nullptr);
     raster::TPixelBuffer WindowPicture() const;
 };
 

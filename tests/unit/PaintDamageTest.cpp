@@ -221,13 +221,32 @@ class TRandomPaints {
     }
 };
 
-// A paint recorded as the paint cycle records it.
+// A paint recorded as the paint cycle records it, its texts measured afresh or, where it
+// repeats measured, taken from there.
 void Record(TPaintRecord& record, const std::vector<TCall>& calls, int width, int height,
-            TPixel background) {
+            TPixel background, const TPaintRecord* measured = nullptr) {
     TCanvas canvas;
-    canvas.BindRecord(record, width, height, background);
+    canvas.BindRecord(record, width, height, background, measured);
     Play(canvas, calls);
     canvas.Unbind();
+}
+
+// Both records hold the same operations with the same texts, measures included.
+void ExpectSameRecord(const TPaintRecord& a, const TPaintRecord& b, int round) {
+    ASSERT_EQ(a.Ops().size(), b.Ops().size()) << "round " << round;
+    for (std::size_t i = 0; i < a.Ops().size(); ++i) {
+        const vcl::TPaintOp& x = a.Ops()[i];
+        const vcl::TPaintOp& y = b.Ops()[i];
+        EXPECT_TRUE(x.Kind == y.Kind && x.X1 == y.X1 && x.Y1 == y.Y1 && x.X2 == y.X2 &&
+                    x.Y2 == y.Y2)
+            << "round " << round << ", operation " << i;
+        if (x.Kind != vcl::TPaintOpKind::Text || y.Kind != vcl::TPaintOpKind::Text)
+            continue;
+        const vcl::TPaintText& p = a.Text(x);
+        const vcl::TPaintText& q = b.Text(y);
+        EXPECT_TRUE(p.Text == q.Text && p.Font == q.Font && p.Extent == q.Extent && p.Ink == q.Ink)
+            << "round " << round << ", text " << i;
+    }
 }
 
 class PaintDamageTest : public ::testing::TestWithParam<TPaintKind> {};
@@ -249,9 +268,13 @@ TEST_P(PaintDamageTest, RasterisingTheDamageOnTheOldPictureGivesTheNewPicture) {
         const std::vector<TCall> before = paints.Paint(width, height, paints.Pick(0, 12));
         const std::vector<TCall> after = paints.Changed(before, newWidth, newHeight);
 
-        TPaintRecord kept, next;
+        TPaintRecord kept, next, measuredAfresh;
         Record(kept, before, width, height, kFace);
-        Record(next, after, newWidth, newHeight, kFace);
+        // Recorded as the paint cycle does, with the kept paint's text measures at hand; they
+        // must come out as measured afresh.
+        Record(next, after, newWidth, newHeight, kFace, &kept);
+        Record(measuredAfresh, after, newWidth, newHeight, kFace);
+        ExpectSameRecord(next, measuredAfresh, round);
 
         // The picture on screen: the old paint, or garbage where the surface was resized.
         testing_support::TPaddedBuffer shown(newWidth, newHeight, 0xFF123456, 2);
@@ -382,6 +405,94 @@ TEST_F(PaintDamageCaseTest, OtherSizesLengthsOrKindsDamageTheWholeSurface) {
                   },
                   0, 1),
               whole);
+}
+
+// Counts what the canvas asks to have measured; draws as the blending renderer does.
+class TCountingRenderer final : public vcl::ITextRenderer {
+  public:
+    int Measures = 0;
+    vcl::TPoint Extent(const TFont& font, const String& text) override {
+        ++Measures;
+        return FInner.Extent(font, text);
+    }
+    void Draw(const TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
+              const String& text) override {
+        FInner.Draw(target, x, y, font, text);
+    }
+    TRect InkBounds(const TFont& font, const String& text, TPoint extent) override {
+        ++Measures;
+        return FInner.InkBounds(font, text, extent);
+    }
+
+  private:
+    testing_support::TBlendingRenderer FInner{2};
+};
+
+// A label drawn again where the kept paint drew it is not measured again; anything that may
+// measure otherwise is. Either way the record is the one measuring afresh gives.
+TEST(MeasuredRecordTest, OnlyATextRepeatedInPlaceTakesTheKeptMeasures) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TCanvas&)> After;
+        int Measures; // asked of the renderer while recording After
+    };
+    const auto label = [](TCanvas& c) {
+        c.Font.SetName(u"Segoe UI");
+        c.Font.SetHeight(-12);
+        c.TextOut(3, 4, u"400 L");
+    };
+    const std::vector<TCase> cases{
+        {"SameTextSamePlace", label, 0},
+        {"MovedOnly",
+         [](TCanvas& c) {
+             c.Font.SetHeight(-12);
+             c.TextOut(9, 9, u"400 L");
+         },
+         0},
+        {"OtherText",
+         [](TCanvas& c) {
+             c.Font.SetHeight(-12);
+             c.TextOut(3, 4, u"410 L");
+         },
+         2},
+        {"OtherHeight",
+         [](TCanvas& c) {
+             c.Font.SetHeight(-16);
+             c.TextOut(3, 4, u"400 L");
+         },
+         2},
+        {"OtherFace",
+         [](TCanvas& c) {
+             c.Font.SetName(u"Noto Sans");
+             c.Font.SetHeight(-12);
+             c.TextOut(3, 4, u"400 L");
+         },
+         2},
+        {"AfterAnotherOperation",
+         [&](TCanvas& c) {
+             c.FillRect(vcl::Rect(0, 0, 1, 1));
+             label(c);
+         },
+         2},
+    };
+    for (const TCase& test : cases) {
+        TCountingRenderer renderer;
+        const vcl::TServicesOverride installed(WithRenderer(renderer));
+        const auto record = [](TPaintRecord& into, const TPaintRecord* measured,
+                               const std::function<void(TCanvas&)>& paint) {
+            TCanvas canvas;
+            canvas.BindRecord(into, 40, 30, kFace, measured);
+            paint(canvas);
+            canvas.Unbind();
+        };
+        TPaintRecord kept, next, afresh;
+        record(kept, nullptr, label);
+        const int asked = renderer.Measures;
+        record(next, &kept, test.After);
+        EXPECT_EQ(renderer.Measures - asked, test.Measures) << test.Name;
+        record(afresh, nullptr, test.After);
+        ExpectSameRecord(next, afresh, 0);
+    }
 }
 
 } // namespace
