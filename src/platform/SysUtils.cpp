@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace vcl {
 
@@ -149,8 +150,20 @@ std::string FileNameOf(const std::string& path) {
 }
 
 String IntToStr(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    return String(digits.begin(), digits.end());
+    // Written from the last digit back into a buffer on the stack: a paint formats its labels
+    // afresh every time, and a narrow string on the way costs an allocation each.
+    char16_t digits[20];
+    char16_t* first = std::end(digits);
+    // Unsigned, so that the lowest value negates without overflowing.
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--first = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--first = u'-';
+    return String(first, std::end(digits));
 }
 
 } // namespace vcl

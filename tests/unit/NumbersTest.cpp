@@ -162,6 +162,8 @@ TEST(IntToStrTest, DecimalWithoutGrouping) {
     EXPECT_EQ(IntToStr(-5), u"-5");
     EXPECT_EQ(IntToStr(1234567), u"1234567");
     EXPECT_EQ(IntToStr(INT32_MIN), u"-2147483648");
+    EXPECT_EQ(IntToStr(INT64_MIN), u"-9223372036854775808");
+    EXPECT_EQ(IntToStr(INT64_MAX), u"9223372036854775807");
 }
 
 TEST(TitleTest, FileNameCutAtFirstDotAndLowerCasedAfterTheFirstCharacter) {
