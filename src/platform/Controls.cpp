@@ -65,6 +65,11 @@ namespace {
 
 // Announcements are spaced this far apart: about what a screen reader can speak.
 constexpr std::chrono::milliseconds kAnnounceInterval{1000};
+// A change held back is told by the first change after the interval, which a surface that
+// keeps changing brings within a tick; the timer waits this much longer, so that it tells
+// only the last change of a surface that stopped, and does not wake the program once a
+// second on its own while the ticks go on.
+constexpr std::chrono::milliseconds kAnnounceFallback{60};
 
 TAccessibleAnnouncement gListener;
 
@@ -186,16 +191,21 @@ std::vector<TPaintBox*> TWinControl::AccessibleBoxes() const {
 void TWinControl::SurfaceInvalidated() {
     // Not gated on whether a screen reader listens: one may attach at any time, and the
     // check costs one comparison per second.
-    if (FHandle == nullptr || FAnnouncePending)
+    if (FHandle == nullptr)
         return;
     const auto since = TClock::now() - FLastAnnouncement;
     if (!FAnnouncedOnce || since >= kAnnounceInterval) {
+        if (FAnnouncePending)
+            FHandle->CancelLater();
         Announce();
         return;
     }
+    if (FAnnouncePending)
+        return;
     // A change inside the quiet second is announced when the second is over.
     FAnnouncePending = true;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kAnnounceInterval - since);
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(kAnnounceInterval - since + kAnnounceFallback);
     FHandle->CallLater(static_cast<std::uint32_t>(wait.count()), [this] { Announce(); });
 }
 

@@ -6,6 +6,9 @@
 #include <QAccessibleValueInterface>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace vcl;
 using namespace testing_support;
 
@@ -168,6 +171,21 @@ TEST_F(AccessibilityTest, ValueChangesAreAnnouncedAtMostOnceASecond) {
     EXPECT_EQ(Announced.back().second.Name, u"Livello del serbatoio");
     EXPECT_EQ(Announced.back().second.ValueText, u"30 L");
     EXPECT_EQ(Surface(Form->Panel2)->valueInterface()->currentValue().toInt(), 31);
+}
+
+TEST_F(AccessibilityTest, ASurfaceThatKeepsChangingIsToldByItsFirstChangeAfterTheInterval) {
+    const TPaintBox* tank = Form->PaintBox2;
+    Form->Button2->Click();
+    Tick(*Form->Timer2, 2); // the first level is told at once, the second held back
+    ASSERT_EQ(Values(tank), std::vector<double>{1});
+    // The interval passes with no event handled, so no timer can tell the held-back level;
+    // the next tick tells it, with the level as it is then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    Tick(*Form->Timer2, 1);
+    EXPECT_EQ(Values(tank), (std::vector<double>{1, 3}));
+    // Nothing is left waiting to be told again.
+    QTest::qWait(300);
+    EXPECT_EQ(Values(tank), (std::vector<double>{1, 3}));
 }
 
 } // namespace

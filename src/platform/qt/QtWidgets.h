@@ -92,6 +92,10 @@ template <class TWidget> class TQtWindow : public TWidget, public INativeWindow 
         FLaterCall = std::move(call);
         FLater.start(static_cast<int>(milliseconds));
     }
+    void CancelLater() override {
+        FLater.stop();
+        FLaterCall = nullptr;
+    }
     void AccessibleChanged(const TPaintBox& /*box*/, std::size_t /*index*/,
                            const TAccessibleState& /*before*/,
                            const TAccessibleState& /*now*/) override {}

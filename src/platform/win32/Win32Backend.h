@@ -45,6 +45,7 @@ class TWindowHandle : public INativeWindow {
     void PutUp(const std::vector<TRect>& rects) override;
     bool PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origin) override;
     void CallLater(std::uint32_t milliseconds, std::function<void()> call) override;
+    void CancelLater() override;
     void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
                            const TAccessibleState& now) override;
 

@@ -66,6 +66,11 @@ void TWindowHandle::CallLater(std::uint32_t milliseconds, std::function<void()> 
     SetTimer(Wnd, 1, milliseconds, &TWindowHandle::LaterTimer);
 }
 
+void TWindowHandle::CancelLater() {
+    KillTimer(Wnd, 1);
+    FLater = nullptr;
+}
+
 void CALLBACK TWindowHandle::LaterTimer(HWND wnd, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
     KillTimer(wnd, id);
     Sealed(TCallback::LaterTimer, [wnd] { RunLater(wnd); });
