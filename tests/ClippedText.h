@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,10 +114,15 @@ struct TClippedText {
     // inside the ink bounds the renderer gives for it, on a plain background with room all
     // round. Returns the first pixel that does not, or that nothing was drawn at all;
     // empty when all is well.
-    static std::string InkOutsideBounds(vcl::ITextRenderer& renderer, const TText& text) {
+    // between, when given, runs after the text is measured and before its bounds are asked.
+    static std::string
+    InkOutsideBounds(vcl::ITextRenderer& renderer, const TText& text,
+                     const std::function<void(const vcl::TFont&)>& between = nullptr) {
         const vcl::TFont font = FontOf(text);
         const vcl::String string = text.Text;
         const vcl::TPoint extent = renderer.Extent(font, string);
+        if (between)
+            between(font);
         const vcl::TRect ink = renderer.InkBounds(font, string, extent);
         const int margin = 2 * std::max(extent.Y, 1);
         const int width = extent.X + 2 * margin;

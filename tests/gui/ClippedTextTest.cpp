@@ -68,8 +68,18 @@ INSTANTIATE_TEST_SUITE_P(Texts, ClippedTextTest, TClippedText::Cases(), TClipped
 class TextInkTest : public ::testing::TestWithParam<TClippedText::TText> {};
 
 TEST_P(TextInkTest, EveryPixelDrawnLiesInsideTheInkBounds) {
+    // The bounds of a text just measured come from its shaped glyphs.
     vcl::qt::TQtTextRenderer renderer;
     EXPECT_EQ(TClippedText::InkOutsideBounds(renderer, GetParam()), "");
+}
+
+TEST_P(TextInkTest, BoundsAskedAfterAnotherTextWasMeasuredHoldToo) {
+    // Another text measured in between: the bounds come from the font's metrics instead.
+    vcl::qt::TQtTextRenderer renderer;
+    EXPECT_EQ(TClippedText::InkOutsideBounds(
+                  renderer, GetParam(),
+                  [&](const vcl::TFont& font) { renderer.Extent(font, u"another text"); }),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextInkTest, TClippedText::Texts(), TClippedText::TextName);

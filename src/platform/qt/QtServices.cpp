@@ -3,14 +3,17 @@
 #include "platform/qt/QtSupport.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QMessageBox>
 #include <QPalette>
+#include <QRawFont>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 
 namespace vcl::qt {
 
@@ -94,6 +97,9 @@ TQtTextRenderer::TLayout& TQtTextRenderer::Layout(const TFont& font, const Strin
         if (oneLine) {
             // One line of the whole text: its advance is what the font metrics measure.
             FShaped.emplace(layout.Text, entry.Font);
+            // Kept shaped after the layout: its first draw and its ink bounds read the glyphs
+            // instead of shaping the text again.
+            FShaped->setCacheEnabled(true);
             FShaped->beginLayout();
             QTextLine line = FShaped->createLine();
             line.setNumColumns(static_cast<int>(layout.Text.size()));
@@ -214,13 +220,38 @@ TRect TQtTextRenderer::InkBounds(const TFont& font, const String& text, TPoint /
     TLayout& layout = Layout(font, text);
     if (!layout.Ink) {
         const TFontEntry& entry = Entry(font);
-        const QRect ink = entry.Metrics.boundingRect(layout.Text);
-        // The metrics measure from the baseline; the cell's top lies an ascent above it.
+        // The cell's top lies an ascent above the baseline.
         const int baseline = entry.Metrics.ascent();
-        layout.Ink = ink.isEmpty()
-                         ? TRect{}
-                         : TRect{ink.x() - 1, baseline + ink.y() - 1, ink.x() + ink.width() + 1,
-                                 baseline + ink.y() + ink.height() + 1};
+        if (FShaped && FShapedFor == &layout && FShaped->lineCount() == 1) {
+            // Just measured: the glyphs' own boxes where the layout placed them, rather than
+            // the text shaped again by the metrics.
+            const qreal lineBaseline = FShaped->lineAt(0).ascent();
+            QRectF ink;
+            for (const QGlyphRun& run : FShaped->glyphRuns()) {
+                const QRawFont raw = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                    const QRectF box = raw.boundingRect(glyphs[i]).translated(positions[i]);
+                    if (!box.isEmpty())
+                        ink = ink.isEmpty() ? box : ink.united(box);
+                }
+            }
+            const qreal shift = baseline - lineBaseline;
+            layout.Ink =
+                ink.isEmpty()
+                    ? TRect{}
+                    : TRect{static_cast<std::int32_t>(std::floor(ink.left())) - 1,
+                            static_cast<std::int32_t>(std::floor(ink.top() + shift)) - 1,
+                            static_cast<std::int32_t>(std::ceil(ink.right())) + 1,
+                            static_cast<std::int32_t>(std::ceil(ink.bottom() + shift)) + 1};
+        } else {
+            const QRect ink = entry.Metrics.boundingRect(layout.Text);
+            layout.Ink = ink.isEmpty()
+                             ? TRect{}
+                             : TRect{ink.x() - 1, baseline + ink.y() - 1, ink.x() + ink.width() + 1,
+                                     baseline + ink.y() + ink.height() + 1};
+        }
     }
     return *layout.Ink;
 }
