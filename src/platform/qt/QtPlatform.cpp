@@ -12,13 +12,13 @@
 #include <QScreen>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 // Resources live in a static library, so nothing would pull them in without this call.
@@ -273,11 +273,16 @@ std::unique_ptr<IBackend> CreateBackend(const char* programName) {
 
 // The executable the program runs from, links followed: started as `velometra` (the link the
 // package installs), it is still Velometra, and its error report keeps that title.
+// Read with readlink itself: the standard library's path code would be paged in for this
+// one call and stay resident for the program's life. No executable's path is longer than
+// PATH_MAX, since execve takes none longer.
 std::string ProgramPath(const char* argv0) {
-    std::error_code error;
-    const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && !running.empty())
-        return running.string();
+    std::string running(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", running.data(), running.size());
+    if (length > 0 && static_cast<std::size_t>(length) < running.size()) {
+        running.resize(static_cast<std::size_t>(length));
+        return running;
+    }
     return argv0 != nullptr && *argv0 != '\0' ? argv0 : "Velometra";
 }
 
