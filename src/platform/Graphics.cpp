@@ -247,12 +247,12 @@ const TPaintText* TCanvas::MeasuredBefore(const String& text) const {
     if (index >= ops.size() || ops[index].Kind != TPaintOpKind::Text)
         return nullptr;
     const TPaintText& item = FMeasured->Text(ops[index]);
-    return SameFace(item.Font, Font) && SameChars(item.Text, text) ? &item : nullptr;
+    return item.Font.SameFace(Font) && SameChars(item.Text, text) ? &item : nullptr;
 }
 
 void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
-    // A paint repeats the last one's labels in the same places: their measures are taken from
-    // there, which spares the renderer's look-ups on every tick.
+    // A paint draws the last one's labels again, at the same step of its operations: their
+    // measures are taken from there, which spares the renderer's look-ups on every tick.
     const TPaintText* before = MeasuredBefore(text);
     if (before != nullptr && TextRenderer() == nullptr)
         before = nullptr; // Extent reports the missing renderer

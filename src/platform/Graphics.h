@@ -73,6 +73,13 @@ class TFont {
 
     void Assign(const TFont& source) { *this = source; }
     friend bool operator==(const TFont&, const TFont&) = default;
+    // Whether the glyphs come out the same shape and size: every field but the colour. A field
+    // added here that changes the glyphs belongs in it.
+    bool SameFace(const TFont& other) const {
+        return FHeight == other.FHeight && SameChars(FName, other.FName);
+    }
+    // Equal, as ==, with the name compared faster.
+    bool Same(const TFont& other) const { return FColor == other.FColor && SameFace(other); }
 
   private:
     String FName = u"Segoe UI";
@@ -133,8 +140,9 @@ class TCanvas {
     // Binds the canvas to record instead: what is drawn is kept there as operations, for a
     // surface of width x height that starts as background, and no pixel is set. measured,
     // when given, is an earlier paint of the same surface whose text measures still hold
-    // (same text renderer, same settings): a text recorded where it recorded the same text
-    // in the same face and height takes its extent and ink from there.
+    // (same text renderer, same settings): a text recorded at the step of the operations where
+    // it recorded the same text in the same face and height takes its extent and ink from
+    // there, wherever either is drawn.
     void BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
                     raster::TPixel background, const TPaintRecord* measured = nullptr);
     void Unbind();
@@ -150,8 +158,9 @@ class TCanvas {
     std::vector<raster::TVertex> FVertices;
 
     TPoint Extent(const String& text);
-    // The item of FMeasured at the position the next recorded operation takes, if it is text
-    // in the current face and height; nullptr otherwise.
+    // The item of FMeasured at the step the next recorded operation takes (its index in the
+    // list of operations, wherever it is drawn), if it is text in the current face and height;
+    // nullptr otherwise.
     const TPaintText* MeasuredBefore(const String& text) const;
     // An operation of kind in the box, with the pen's colour and the brush's fill.
     TPaintOp Shape(TPaintOpKind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,

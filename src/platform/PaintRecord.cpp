@@ -51,8 +51,7 @@ bool SameFields(const TPaintOp& a, const TPaintOp& b) {
 }
 
 bool SameText(const TPaintText& a, const TPaintText& b) {
-    return a.Color == b.Color && a.Extent == b.Extent && a.Ink == b.Ink &&
-           a.Font.Color() == b.Font.Color() && SameFace(a.Font, b.Font) &&
+    return a.Color == b.Color && a.Extent == b.Extent && a.Ink == b.Ink && a.Font.Same(b.Font) &&
            SameChars(a.Text, b.Text);
 }
 

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace vcl {
@@ -45,18 +44,6 @@ struct TPaintText {
     // Every pixel the glyphs may reach, relative to the cell's top-left corner.
     TRect Ink;
 };
-
-// Whether two strings hold the same characters. Compared as bytes: the standard comparison of
-// UTF-16 strings goes a character at a time, and every paint compares each of its texts.
-inline bool SameChars(const String& a, const String& b) {
-    return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), a.size() * sizeof(String::value_type)) == 0;
-}
-
-// Whether two texts are drawn in the same face at the same height, whatever their colours.
-inline bool SameFace(const TFont& a, const TFont& b) {
-    return a.Height() == b.Height() && SameChars(a.Name(), b.Name());
-}
 
 // The operations of one paint of a surface of Width × Height pixels, which starts as
 // Background.

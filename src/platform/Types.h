@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,13 @@ namespace vcl {
 
 // Text is UTF-16, as the window system hands it to controls.
 using String = std::u16string;
+
+// Whether two strings hold the same characters. Compared as bytes: the standard comparison of
+// UTF-16 strings goes a character at a time, and every paint compares each of its texts.
+inline bool SameChars(const String& a, const String& b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(String::value_type)) == 0;
+}
 
 struct TPoint {
     std::int32_t X = 0;

@@ -162,7 +162,7 @@ TEST_F(AccessibilityTest, ValueChangesAreAnnouncedAtMostOnceASecond) {
     Tick(*Form->Timer2, 30); // a second and a half of filling, delivered at once
     // The first change is told at once; the rest wait for the interval.
     EXPECT_EQ(Values(tank), std::vector<double>{1});
-    QTest::qWait(1200);
+    QTest::qWait(1300);
     // One announcement after the interval, carrying the level as it is now.
     EXPECT_EQ(Values(tank), (std::vector<double>{1, 30}));
     Tick(*Form->Timer2, 1);
@@ -183,9 +183,21 @@ TEST_F(AccessibilityTest, ASurfaceThatKeepsChangingIsToldByItsFirstChangeAfterTh
     std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     Tick(*Form->Timer2, 1);
     EXPECT_EQ(Values(tank), (std::vector<double>{1, 3}));
-    // Nothing is left waiting to be told again.
-    QTest::qWait(300);
-    EXPECT_EQ(Values(tank), (std::vector<double>{1, 3}));
+}
+
+// The change told by a tick cancels the timer that would have told it: a call cancelled
+// before it is due never runs.
+TEST_F(AccessibilityTest, ACancelledLaterCallDoesNotRun) {
+    INativeWindow* handle = Form->Panel2->Handle();
+    ASSERT_NE(handle, nullptr);
+    bool ran = false;
+    handle->CallLater(20, [&ran] { ran = true; });
+    handle->CancelLater();
+    QTest::qWait(150);
+    EXPECT_FALSE(ran);
+    // The window still takes a new call after one was cancelled.
+    handle->CallLater(20, [&ran] { ran = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 2000));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 using namespace vcl;
 using namespace testing_support;
@@ -94,5 +95,54 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TRecordingTimers&, TForm1& f) { vcl::qt::Widget(*f.Panel2)->repaint(); }, 1,
                   true, true}),
     TRowNames());
+
+// Counts what it is asked to measure and hands everything to the renderer it stands in for.
+class TCountingRenderer final : public ITextRenderer {
+  public:
+    explicit TCountingRenderer(ITextRenderer& inner) : FInner(inner) {}
+    int Measures = 0;
+    TPoint Extent(const TFont& font, const String& text) override {
+        ++Measures;
+        return FInner.Extent(font, text);
+    }
+    void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
+              const String& text) override {
+        FInner.Draw(target, x, y, font, text);
+    }
+    void Release(const raster::TPixelBuffer& target) override { FInner.Release(target); }
+    TRect InkBounds(const TFont& font, const String& text, TPoint extent) override {
+        ++Measures;
+        return FInner.InkBounds(font, text, extent);
+    }
+
+  private:
+    ITextRenderer& FInner;
+};
+
+// A tick that repeats the last paint measures none of its texts again; once the text renderer
+// is another, the next tick measures them all with the new one.
+TEST_F(RecordedPaintTest, TextMeasuresAreKeptOnlyWhileTheRendererStays) {
+    Create(96);
+    ITextRenderer& running = *Services().TextRenderer;
+    TCountingRenderer first(running), second(running);
+    TServices services = Services();
+    services.TextRenderer = &first;
+    std::optional<TServicesOverride> installed(services);
+    ASSERT_TRUE(Timers.Fire(*Form->Timer2));
+    Settle();
+    const int measured = first.Measures;
+    EXPECT_GE(measured, 12) << "the first paint with this renderer measured too few texts";
+    ASSERT_TRUE(Timers.Fire(*Form->Timer2));
+    Settle();
+    EXPECT_EQ(first.Measures, measured) << "an unchanged tick measured its texts again";
+
+    services.TextRenderer = &second;
+    installed.reset();
+    installed.emplace(services);
+    ASSERT_TRUE(Timers.Fire(*Form->Timer2));
+    Settle();
+    // The eleven labels and the reading, each measured and bounded.
+    EXPECT_GE(second.Measures, 2 * 12) << "texts kept the old renderer's measures";
+}
 
 } // namespace

@@ -428,9 +428,10 @@ class TCountingRenderer final : public vcl::ITextRenderer {
     testing_support::TBlendingRenderer FInner{2};
 };
 
-// A label drawn again where the kept paint drew it is not measured again; anything that may
-// measure otherwise is. Either way the record is the one measuring afresh gives.
-TEST(MeasuredRecordTest, OnlyATextRepeatedInPlaceTakesTheKeptMeasures) {
+// A text drawn at the same step of the paint as in the kept one, in the same face and height,
+// is not measured again, wherever it is drawn; anything that may measure otherwise is. Either
+// way the record is the one measuring afresh gives.
+TEST(MeasuredRecordTest, OnlyATextRepeatedAtTheSameStepTakesTheKeptMeasures) {
     struct TCase {
         const char* Name;
         std::function<void(TCanvas&)> After;

@@ -211,6 +211,21 @@ TEST_F(Win32AccessibilityTest, ARunningDialIsAnnouncedAtMostOnceASecond) {
         TEventListener::Of(EVENT_OBJECT_DESCRIPTIONCHANGE, win32::Wnd(*Form1->Panel1)).empty());
 }
 
+// What the announcements wait with: a call cancelled before it is due never runs, and the
+// window takes a new one afterwards.
+TEST_F(Win32AccessibilityTest, ACancelledLaterCallDoesNotRun) {
+    vcl::INativeWindow* handle = Form1->Panel2->Handle();
+    ASSERT_NE(handle, nullptr);
+    bool ran = false;
+    handle->CallLater(20, [&ran] { ran = true; });
+    handle->CancelLater();
+    TPlatform::ProcessEvents(150);
+    EXPECT_FALSE(ran);
+    handle->CallLater(20, [&ran] { ran = true; });
+    TPlatform::ProcessEvents(500);
+    EXPECT_TRUE(ran);
+}
+
 // The level is announced as a value change; the name stays, so a screen reader does not say
 // the level twice.
 TEST_F(Win32AccessibilityTest, TheTanksLevelIsAnnouncedAsAValueChangeUnderAFixedName) {

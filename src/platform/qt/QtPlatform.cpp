@@ -274,8 +274,8 @@ std::unique_ptr<IBackend> CreateBackend(const char* programName) {
 // The executable the program runs from, links followed: started as `velometra` (the link the
 // package installs), it is still Velometra, and its error report keeps that title.
 // Read with readlink itself: the standard library's path code would be paged in for this
-// one call and stay resident for the program's life. No executable's path is longer than
-// PATH_MAX, since execve takes none longer.
+// one call and stay resident for the program's life. A path longer than PATH_MAX (possible,
+// though no real installation has one) falls back to argv0.
 std::string ProgramPath(const char* argv0) {
     std::string running(PATH_MAX, '\0');
     const ssize_t length = readlink("/proc/self/exe", running.data(), running.size());

@@ -213,9 +213,10 @@ void TQtTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, s
     FPainter.drawStaticText(QPoint(x, y), *layout.Static);
 }
 
-// What the font's metrics say the glyphs cover, which is at least every pixel they set; a
-// pixel more all round for antialiased edges. Far less than a cell height all round: a new
-// reading damages little more than its own cell.
+// The glyphs' own boxes where the layout placed them, or what the font's metrics say they
+// cover: either is at least every pixel they set. A pixel more all round for antialiased
+// edges. Far less than a cell height all round: a new reading damages little more than its
+// own cell.
 TRect TQtTextRenderer::InkBounds(const TFont& font, const String& text, TPoint /*extent*/) {
     TLayout& layout = Layout(font, text);
     if (!layout.Ink) {
