@@ -240,7 +240,8 @@ std::int32_t TCanvas::TextHeight(const String& text) {
 }
 
 const TPaintText* TCanvas::MeasuredBefore(const String& text) const {
-    if (FMeasured == nullptr || FRecord == nullptr)
+    // Without a renderer there is nothing to reuse: Extent reports it missing.
+    if (FMeasured == nullptr || FRecord == nullptr || TextRenderer() == nullptr)
         return nullptr;
     const std::size_t index = FRecord->Ops().size();
     const std::vector<TPaintOp>& ops = FMeasured->Ops();
@@ -254,8 +255,6 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
     // A paint draws the last one's labels again, at the same step of its operations: their
     // measures are taken from there, which spares the renderer's look-ups on every tick.
     const TPaintText* before = MeasuredBefore(text);
-    if (before != nullptr && TextRenderer() == nullptr)
-        before = nullptr; // Extent reports the missing renderer
     const TPoint extent = before != nullptr ? before->Extent : Extent(text);
     const std::int32_t right = SaturatingAdd(x, extent.X);
     if (Bound()) {

@@ -72,14 +72,15 @@ class TFont {
     void SetColor(TColor value) { FColor = value; }
 
     void Assign(const TFont& source) { *this = source; }
-    friend bool operator==(const TFont&, const TFont&) = default;
     // Whether the glyphs come out the same shape and size: every field but the colour. A field
     // added here that changes the glyphs belongs in it.
     bool SameFace(const TFont& other) const {
         return FHeight == other.FHeight && SameChars(FName, other.FName);
     }
-    // Equal, as ==, with the name compared faster.
-    bool Same(const TFont& other) const { return FColor == other.FColor && SameFace(other); }
+    // Every field; the name compared as bytes, since each paint compares each text's font.
+    friend bool operator==(const TFont& a, const TFont& b) {
+        return a.FColor == b.FColor && a.SameFace(b);
+    }
 
   private:
     String FName = u"Segoe UI";

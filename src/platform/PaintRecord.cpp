@@ -51,7 +51,7 @@ bool SameFields(const TPaintOp& a, const TPaintOp& b) {
 }
 
 bool SameText(const TPaintText& a, const TPaintText& b) {
-    return a.Color == b.Color && a.Extent == b.Extent && a.Ink == b.Ink && a.Font.Same(b.Font) &&
+    return a.Color == b.Color && a.Extent == b.Extent && a.Ink == b.Ink && a.Font == b.Font &&
            SameChars(a.Text, b.Text);
 }
 

@@ -223,11 +223,11 @@ TRect TQtTextRenderer::InkBounds(const TFont& font, const String& text, TPoint /
         const TFontEntry& entry = Entry(font);
         // The cell's top lies an ascent above the baseline.
         const int baseline = entry.Metrics.ascent();
+        // Relative to the cell's top-left corner.
+        QRectF ink;
         if (FShaped && FShapedFor == &layout && FShaped->lineCount() == 1) {
             // Just measured: the glyphs' own boxes where the layout placed them, rather than
             // the text shaped again by the metrics.
-            const qreal lineBaseline = FShaped->lineAt(0).ascent();
-            QRectF ink;
             for (const QGlyphRun& run : FShaped->glyphRuns()) {
                 const QRawFont raw = run.rawFont();
                 const QList<quint32> glyphs = run.glyphIndexes();
@@ -238,21 +238,16 @@ TRect TQtTextRenderer::InkBounds(const TFont& font, const String& text, TPoint /
                         ink = ink.isEmpty() ? box : ink.united(box);
                 }
             }
-            const qreal shift = baseline - lineBaseline;
-            layout.Ink =
-                ink.isEmpty()
-                    ? TRect{}
-                    : TRect{static_cast<std::int32_t>(std::floor(ink.left())) - 1,
-                            static_cast<std::int32_t>(std::floor(ink.top() + shift)) - 1,
-                            static_cast<std::int32_t>(std::ceil(ink.right())) + 1,
-                            static_cast<std::int32_t>(std::ceil(ink.bottom() + shift)) + 1};
+            ink.translate(0, baseline - FShaped->lineAt(0).ascent());
         } else {
-            const QRect ink = entry.Metrics.boundingRect(layout.Text);
-            layout.Ink = ink.isEmpty()
-                             ? TRect{}
-                             : TRect{ink.x() - 1, baseline + ink.y() - 1, ink.x() + ink.width() + 1,
-                                     baseline + ink.y() + ink.height() + 1};
+            // The metrics measure from the baseline.
+            ink = QRectF(entry.Metrics.boundingRect(layout.Text)).translated(0, baseline);
         }
+        layout.Ink = ink.isEmpty() ? TRect{}
+                                   : TRect{static_cast<std::int32_t>(std::floor(ink.left())) - 1,
+                                           static_cast<std::int32_t>(std::floor(ink.top())) - 1,
+                                           static_cast<std::int32_t>(std::ceil(ink.right())) + 1,
+                                           static_cast<std::int32_t>(std::ceil(ink.bottom())) + 1};
     }
     return *layout.Ink;
 }
