@@ -2,6 +2,7 @@
 // last one drew writes no pixel at all, a changed paint writes only around what changed, and
 // a repaint the system asks for writes all it exposes. Pixels are marked in the picture the
 // screen shows; a mark that survives a paint was not written by it.
+#include "CountingRenderer.h"
 #include "Fixture.h"
 #include "OnScreen.h"
 #include "Pixels.h"
@@ -95,29 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TRecordingTimers&, TForm1& f) { vcl::qt::Widget(*f.Panel2)->repaint(); }, 1,
                   true, true}),
     TRowNames());
-
-// Counts what it is asked to measure and hands everything to the renderer it stands in for.
-class TCountingRenderer final : public ITextRenderer {
-  public:
-    explicit TCountingRenderer(ITextRenderer& inner) : FInner(inner) {}
-    int Measures = 0;
-    TPoint Extent(const TFont& font, const String& text) override {
-        ++Measures;
-        return FInner.Extent(font, text);
-    }
-    void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
-              const String& text) override {
-        FInner.Draw(target, x, y, font, text);
-    }
-    void Release(const raster::TPixelBuffer& target) override { FInner.Release(target); }
-    TRect InkBounds(const TFont& font, const String& text, TPoint extent) override {
-        ++Measures;
-        return FInner.InkBounds(font, text, extent);
-    }
-
-  private:
-    ITextRenderer& FInner;
-};
 
 // A tick that repeats the last paint measures none of its texts again; once the text renderer
 // is another, the next tick measures them all with the new one.

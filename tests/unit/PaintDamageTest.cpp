@@ -1,6 +1,7 @@
 // Recorded paints and their damage: rasterising only the damage of a new paint onto the
 // picture of the old one must give exactly the picture of the new paint drawn in full.
 #include "BlendingRenderer.h"
+#include "CountingRenderer.h"
 #include "PaddedBuffer.h"
 #include "TestNames.h"
 #include "platform/PaintRecord.h"
@@ -407,27 +408,6 @@ TEST_F(PaintDamageCaseTest, OtherSizesLengthsOrKindsDamageTheWholeSurface) {
               whole);
 }
 
-// Counts what the canvas asks to have measured; draws as the blending renderer does.
-class TCountingRenderer final : public vcl::ITextRenderer {
-  public:
-    int Measures = 0;
-    vcl::TPoint Extent(const TFont& font, const String& text) override {
-        ++Measures;
-        return FInner.Extent(font, text);
-    }
-    void Draw(const TPixelBuffer& target, std::int32_t x, std::int32_t y, const TFont& font,
-              const String& text) override {
-        FInner.Draw(target, x, y, font, text);
-    }
-    TRect InkBounds(const TFont& font, const String& text, TPoint extent) override {
-        ++Measures;
-        return FInner.InkBounds(font, text, extent);
-    }
-
-  private:
-    testing_support::TBlendingRenderer FInner{2};
-};
-
 // A text drawn at the same step of the paint as in the kept one, in the same face and height,
 // is not measured again, wherever it is drawn; anything that may measure otherwise is. Either
 // way the record is the one measuring afresh gives.
@@ -477,7 +457,8 @@ TEST(MeasuredRecordTest, OnlyATextRepeatedAtTheSameStepTakesTheKeptMeasures) {
          2},
     };
     for (const TCase& test : cases) {
-        TCountingRenderer renderer;
+        testing_support::TBlendingRenderer blending(2);
+        testing_support::TCountingRenderer renderer(blending);
         const vcl::TServicesOverride installed(WithRenderer(renderer));
         const auto record = [](TPaintRecord& into, const TPaintRecord* measured,
                                const std::function<void(TCanvas&)>& paint) {
