@@ -5,6 +5,7 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vcl {
 
@@ -44,10 +45,14 @@ class TSurfaceTurn {
     bool FTaken;
 };
 
-// Copies the pixels of rect (inside target) into kept, row after row.
+// Copies the pixels of rect (inside target) into kept, row after row. The buffer only grows:
+// growing it again after a smaller rectangle would clear pixels that are overwritten at once.
 void KeepPixels(const raster::TPixelBuffer& target, const TRect& rect,
                 std::vector<raster::TPixel>& kept) {
-    kept.resize(static_cast<std::size_t>(rect.Width()) * static_cast<std::size_t>(rect.Height()));
+    const std::size_t count =
+        static_cast<std::size_t>(rect.Width()) * static_cast<std::size_t>(rect.Height());
+    if (kept.size() < count)
+        kept.resize(count);
     auto out = kept.begin();
     for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
         const raster::TPixel* row = target.Address(rect.Left, y);
@@ -56,27 +61,45 @@ void KeepPixels(const raster::TPixelBuffer& target, const TRect& rect,
 }
 
 // The smallest rectangle around the pixels of rect (inside target) that differ from before,
-// rect's pixels row after row.
+// rect's pixels row after row. Most rows of a damaged rectangle come out as they were, so
+// each row is compared whole first; in a row that differs, only what lies outside the columns
+// found so far is searched.
 TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
                     const raster::TPixel* before) {
-    TRect changed{rect.Right, rect.Bottom, rect.Left, rect.Top};
-    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
+    const auto width = static_cast<std::size_t>(rect.Width());
+    // The differing columns found so far, [left, right) from rect's left; none yet.
+    std::size_t left = width;
+    std::size_t right = 0;
+    std::int32_t top = rect.Bottom;
+    std::int32_t bottom = rect.Top;
+    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y, before += width) {
         const raster::TPixel* row = target.Address(rect.Left, y);
-        const raster::TPixel* end = before + rect.Width();
-        const auto first = std::mismatch(before, end, row);
-        if (first.first != end) {
-            // The last differing pixel, searched from the row's end.
-            std::int32_t last = rect.Width() - 1;
+        if (std::memcmp(before, row, width * sizeof(raster::TPixel)) == 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y + 1;
+        if (left > 0 && std::memcmp(before, row, left * sizeof(raster::TPixel)) != 0)
+            left =
+                static_cast<std::size_t>(std::mismatch(before, before + left, row).first - before);
+        // The last differing pixel at or after right, searched from the row's end.
+        const std::size_t from = std::max(right, left);
+        if (from < width &&
+            std::memcmp(before + from, row + from, (width - from) * sizeof(raster::TPixel)) != 0) {
+            std::size_t last = width - 1;
             while (before[last] == row[last])
                 --last;
-            const auto left = rect.Left + static_cast<std::int32_t>(first.second - row);
-            changed = {std::min(changed.Left, left), std::min(changed.Top, y),
-                       std::max(changed.Right, rect.Left + last + 1), y + 1};
+            right = last + 1;
         }
-        before = end;
     }
-    return changed.Empty() ? TRect{} : changed;
+    if (top >= bottom)
+        return {};
+    return {rect.Left + static_cast<std::int32_t>(left), top,
+            rect.Left + static_cast<std::int32_t>(right), bottom};
 }
+
+// The pixels a damaged rectangle had before it is rasterised again, for every paint box in
+// turn: they are needed only until that rectangle has been compared.
+std::vector<raster::TPixel> gBeforePixels;
 
 // Where a paint box whose window system keeps no picture is rasterised, a band at a time.
 std::vector<raster::TPixel> gBandPixels;
@@ -264,9 +287,10 @@ std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
             for (const TRect& r : PaintDamage(FKept, FNext)) {
                 if (asked.Contains(r))
                     continue;
-                KeepPixels(target, r, FBefore);
+                KeepPixels(target, r, gBeforePixels);
                 FNext.Replay(ClippedTo(target, r));
-                if (const TRect moved = ChangedWithin(target, r, FBefore.data()); !moved.Empty())
+                if (const TRect moved = ChangedWithin(target, r, gBeforePixels.data());
+                    !moved.Empty())
                     changed.push_back(moved);
             }
         }

@@ -99,8 +99,7 @@ class TPresentation {
     TPaintBox& FBox;
     TPaintRecord FKept;
     TPaintRecord FNext;
-    TPaintRecord FFresh;                 // Paint's
-    std::vector<raster::TPixel> FBefore; // the pixels a damaged rectangle had
+    TPaintRecord FFresh; // Paint's
     bool FKeptValid = false;
     std::uint64_t FKeptTrust = 0;
     bool FCurrent = false;

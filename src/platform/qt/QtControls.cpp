@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,7 +65,7 @@ class TExposedArea final : public IExposedArea {
     // window system's picture of the window; lost: whether that picture was made anew.
     TExposedArea(QWidget& widget, const QRegion& region, int ratio, const QPaintDevice* target,
                  QPoint offset, bool toWindow, bool lost)
-        : FWidget(widget), FPainter(&widget), FRatio(ratio),
+        : FWidget(widget), FRatio(ratio),
           FRegion(ToDevice(region.intersected(widget.rect()), ratio)),
           FTarget(target != nullptr && target->devType() == QInternal::Image
                       ? static_cast<const QImage*>(target)
@@ -78,11 +79,11 @@ class TExposedArea final : public IExposedArea {
         if (background.isEmpty())
             return false;
         for (const QRect& r : background)
-            FPainter.fillRect(Logical(r), ToQColor(color));
+            Painter().fillRect(Logical(r), ToQColor(color));
         return true;
     }
     void FillRect(const TRect& rect, TColor color) override {
-        FPainter.fillRect(Logical(ToQRect(rect)), ToQColor(color));
+        Painter().fillRect(Logical(ToQRect(rect)), ToQColor(color));
     }
     bool Exposes(const TRect& rect) const override { return FRegion.intersects(ToQRect(rect)); }
     TRect ExposedPart(const TRect& rect) const override {
@@ -103,7 +104,8 @@ class TExposedArea final : public IExposedArea {
                      static_cast<qsizetype>(pixels.Stride) * 4, QImage::Format_RGB32);
         image.setDevicePixelRatio(FRatio);
         for (const QRect& r : FRegion.intersected(place)) {
-            FPainter.drawImage(Logical(r).topLeft(), image, QRectF(r.translated(-place.topLeft())));
+            Painter().drawImage(Logical(r).topLeft(), image,
+                                QRectF(r.translated(-place.topLeft())));
         }
     }
     void PutUpLater(const TRect& rect) override {
@@ -117,7 +119,9 @@ class TExposedArea final : public IExposedArea {
 
   private:
     QWidget& FWidget;
-    QPainter FPainter;
+    // Opened on the first fill or copy: a paint box that drew straight into the window's
+    // picture needs neither, and a painter costs more than the rest of such a paint.
+    std::optional<QPainter> FPainter;
     int FRatio;
     QRegion FRegion; // what is exposed, in device pixels
     const QImage* FTarget;
@@ -134,6 +138,12 @@ class TExposedArea final : public IExposedArea {
             return false;
         return reinterpret_cast<const uchar*>(pixels.Pixels) ==
                FTarget->constScanLine(at.y()) + static_cast<std::ptrdiff_t>(at.x()) * 4;
+    }
+
+    QPainter& Painter() {
+        if (!FPainter)
+            FPainter.emplace(&FWidget);
+        return *FPainter;
     }
 
     QRectF Logical(const QRect& device) const {
