@@ -6,6 +6,7 @@
 #include "platform/Timers.h"
 
 #include <cstdint>
+#include <vector>
 
 // Where the dial lies in an area, in device pixels at the window's density.
 struct TGaugeGeometry {
@@ -26,6 +27,19 @@ struct TTankGeometry {
     std::int32_t LabelX = 0;  // the left edge of the scale's labels
     std::int32_t LabelUp = 0; // a label's top above its tick
     vcl::TPoint Readout;      // the read-out's top-left corner
+};
+
+// Which way each value's tick points from the centre, kept from one paint to the next: it
+// changes only with the scale's ends, and working it out is most of drawing the scale.
+struct TScaleDirections {
+    struct TDirection {
+        double Cos = 0.0;
+        double Sin = 0.0;
+    };
+    std::vector<TDirection> Values; // from First to Last, while Valid
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+    bool Valid = false;
 };
 
 // The needle's tip and the two corners of its base, which lies across the centre.
@@ -106,6 +120,7 @@ class TForm1 : public vcl::TForm {
     std::int32_t FTankLevel = 0;
     bool FValveOpen = false;
     bool FValveClose = false;
+    TScaleDirections FScaleDirections;
 
     friend struct TForm1Access; // lets tests put the tank into states the buttons never reach
 };

@@ -45,22 +45,47 @@ void DrawNeedle(TCanvas& Canvas, const TNeedleCorners& Needle) {
     Canvas.Polygon({Needle.Tip, Needle.Base1, Needle.Base2});
 }
 
+// Which way value's tick points from the centre.
+TScaleDirections::TDirection ScaleDirection(std::int32_t Value, std::int32_t First,
+                                            std::int32_t Last) {
+    // Ticks stay in double precision, so a tick and the needle can differ by a pixel.
+    const double TickRadians = ScaleAngle(Value, First, Last) * DegToRad;
+    return {std::cos(TickRadians), std::sin(TickRadians)};
+}
+
+// Scales up to this many values keep their directions; longer ones (a property can make the
+// scale span every 32-bit value) work them out on every paint.
+constexpr std::int64_t KeptDirections = 4096;
+
 // One tick per integer from First to Last and a label on every multiple of ten, in ink. Says
-// whether it wrote a label, which leaves the brush clear.
+// whether it wrote a label, which leaves the brush clear. The directions are taken from
+// Directions where it holds this scale's, and kept there once a whole scale is drawn.
 bool DrawScale(TCanvas& Canvas, const TGaugeGeometry& Dial, std::int32_t First, std::int32_t Last,
-               TColor Ink) {
+               TColor Ink, TScaleDirections& Directions) {
     const TPoint C = Dial.Center;
     Canvas.Pen.SetColor(clBlack);
     Canvas.Font.SetSize(8);
     Canvas.Font.SetColor(Ink);
+    const bool Kept = Directions.Valid && Directions.First == First && Directions.Last == Last;
+    const bool Keep = !Kept && std::int64_t{Last} - std::int64_t{First} + 1 <= KeptDirections;
+    if (Keep) {
+        Directions.Valid = false;
+        Directions.Values.clear();
+    }
     bool Labelled = false;
     // A 64-bit counter, so a scale that ends at the largest 32-bit value still ends the loop.
     for (std::int64_t Counter = First; Counter <= Last; ++Counter) {
         const auto i = static_cast<std::int32_t>(Counter);
-        // Ticks stay in double precision, so a tick and the needle can differ by a pixel.
-        const double TickRadians = ScaleAngle(i, First, Last) * DegToRad;
-        const double Cos = std::cos(TickRadians);
-        const double Sin = std::sin(TickRadians);
+        TScaleDirections::TDirection Direction;
+        if (Kept) {
+            Direction = Directions.Values[static_cast<std::size_t>(Counter - First)];
+        } else {
+            Direction = ScaleDirection(i, First, Last);
+            if (Keep)
+                Directions.Values.push_back(Direction);
+        }
+        const double Cos = Direction.Cos;
+        const double Sin = Direction.Sin;
         const bool Decade = i % 10 == 0;
         const std::int32_t Inner =
             CheckedSub(Dial.Radius, Decade ? Dial.LongTickLength : Dial.ShortTickLength);
@@ -80,6 +105,11 @@ bool DrawScale(TCanvas& Canvas, const TGaugeGeometry& Dial, std::int32_t First, 
                 RoundedOffset(C.Y, Dial.LabelRadius * Sin, Canvas.TextHeight(ValueText));
             Canvas.TextOut(X, Y, ValueText);
         }
+    }
+    if (Keep) {
+        Directions.First = First;
+        Directions.Last = Last;
+        Directions.Valid = true;
     }
     return Labelled;
 }
@@ -185,7 +215,7 @@ void TForm1::DrawGauge(TCanvas& Canvas, const TRect& Area) {
     // into the white face, as a dark desktop's light window text does.
     const TColor Inherited = Canvas.Font.Color();
     const TColor Ink = LegibleOnWhite(Inherited) ? Inherited : clBlack;
-    const bool Labelled = DrawScale(Canvas, Dial, FMinValue, FMaxValue, Ink);
+    const bool Labelled = DrawScale(Canvas, Dial, FMinValue, FMaxValue, Ink, FScaleDirections);
 
     // The read-out stands on the brush the scale leaves: clear once it wrote a label,
     // otherwise still the needle's, so the number sits on an opaque red box.

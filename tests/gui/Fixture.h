@@ -22,6 +22,7 @@
 struct TForm1Access {
     static void SetTankLevel(TForm1& form, std::int32_t level) { form.FTankLevel = level; }
     static void SetDirection(TForm1& form, std::int32_t direction) { form.FDirection = direction; }
+    static void ForgetScaleDirections(TForm1& form) { form.FScaleDirections = {}; }
 };
 
 namespace testing_support {

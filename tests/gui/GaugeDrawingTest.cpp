@@ -681,6 +681,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedPaintTest,
                                                         -10, 10, INT_MAX, u"Integer overflow."}),
                          TRowNames());
 
+// The ticks' directions are kept from one paint to the next; whatever scale came before, a
+// paint equals the one the same form makes with nothing kept. The scales follow each other:
+// another end, a failed paint, one too long to keep, then ones kept before.
+TEST_F(LayoutDialTest, AScaleDrawsAsIfNothingWereKeptWhateverCameBefore) {
+    const struct {
+        const char* Label;
+        std::int32_t Min, Max, Value;
+    } scales[] = {
+        {"first", 0, 100, 30},
+        {"again", 0, 100, 30},
+        {"other maximum", 0, 50, 30},
+        {"other minimum", -20, 50, 30},
+        {"no span", 50, 50, 0},
+        {"after a failure", -20, 50, 30},
+        {"too long to keep", 0, 5000, 30},
+        {"back to the first", 0, 100, 70},
+        {"at the largest integer", INT_MAX - 30, INT_MAX, INT_MAX - 5},
+        {"maximum below minimum", 10, 0, 5},
+        {"the first once more", 0, 100, 70},
+    };
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(scale.Label);
+        SetScale(scale.Min, scale.Max, scale.Value);
+        const std::vector<raster::TPixel> kept = Copy(Paint());
+        TForm1Access::ForgetScaleDirections(*Form);
+        const std::vector<raster::TPixel> fresh = Copy(Paint());
+        EXPECT_TRUE(kept == fresh);
+        Report.DismissAll();
+    }
+}
+
 TEST_F(LayoutDialTest, EachPaintRedrawsFromTheFields) {
     const raster::TPixelBuffer& before = Paint();
     EXPECT_EQ(before.At(30, 88), Red);
