@@ -101,6 +101,7 @@ void TPaintRecord::Start(std::int32_t width, std::int32_t height, raster::TPixel
     FOps.clear();
     FVertices.clear();
     FTextCount = 0;
+    FFootprints.clear();
 }
 
 void TPaintRecord::AddPolygon(TPaintOp op, const std::vector<TPoint>& points) {
@@ -178,8 +179,13 @@ void TPaintRecord::Replay(const raster::TPixelBuffer& target) const {
     // The surface starts as the background, unless the first operation covers it anyway.
     if (FOps.empty() || !CoversSurface(FOps.front(), FWidth, FHeight))
         raster::FillRect(target, 0, 0, FWidth, FHeight, FBackground);
+    if (FFootprints.size() != FOps.size()) {
+        FFootprints.clear();
+        for (std::size_t i = 0; i < FOps.size(); ++i)
+            FFootprints.push_back(Footprint(i));
+    }
     for (std::size_t i = 0; i < FOps.size(); ++i) {
-        if (Footprint(i).Intersected(clip).Empty())
+        if (FFootprints[i].Intersected(clip).Empty())
             continue;
         const TPaintOp& op = FOps[i];
         DrawPaintOp(op, op.Kind == TPaintOpKind::Polygon ? Vertices(op) : nullptr,
@@ -188,9 +194,9 @@ void TPaintRecord::Replay(const raster::TPixelBuffer& target) const {
 }
 
 std::size_t TPaintRecord::Bytes() const {
-    const std::size_t lists = FOps.capacity() * sizeof(TPaintOp) +
-                              FVertices.capacity() * sizeof(raster::TVertex) +
-                              FTexts.capacity() * sizeof(TPaintText);
+    const std::size_t lists =
+        FOps.capacity() * sizeof(TPaintOp) + FVertices.capacity() * sizeof(raster::TVertex) +
+        FTexts.capacity() * sizeof(TPaintText) + FFootprints.capacity() * sizeof(TRect);
     return std::accumulate(
         FTexts.begin(), FTexts.end(), lists, [](std::size_t sum, const TPaintText& text) {
             return sum + (text.Text.capacity() + text.Font.Name().capacity()) * sizeof(char16_t);

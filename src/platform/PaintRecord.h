@@ -99,6 +99,9 @@ class TPaintRecord {
     // Items beyond FTextCount are kept from earlier paints for their memory.
     std::vector<TPaintText> FTexts;
     std::size_t FTextCount = 0;
+    // Each operation's footprint, worked out on the first replay after the operations
+    // changed: a paint is replayed once for each damaged rectangle.
+    mutable std::vector<TRect> FFootprints;
 };
 
 // Draws op onto target, within target's clip: vertices are a polygon's, text a text's.

@@ -260,6 +260,9 @@ TEST_P(PaintDamageTest, RasterisingTheDamageOnTheOldPictureGivesTheNewPicture) {
     TOverhangingRenderer renderer(kind.Overhang);
     const vcl::TServicesOverride installed(WithRenderer(renderer));
     TRandomPaints paints(kind, 20261216u);
+    // Reused from round to round, as a paint box reuses its records: nothing worked out for
+    // one paint may outlive it.
+    TPaintRecord kept, next, measuredAfresh;
     for (int round = 0; round < 300; ++round) {
         const int width = paints.Pick(1, 48);
         const int height = paints.Pick(1, 32);
@@ -269,7 +272,6 @@ TEST_P(PaintDamageTest, RasterisingTheDamageOnTheOldPictureGivesTheNewPicture) {
         const std::vector<TCall> before = paints.Paint(width, height, paints.Pick(0, 12));
         const std::vector<TCall> after = paints.Changed(before, newWidth, newHeight);
 
-        TPaintRecord kept, next, measuredAfresh;
         Record(kept, before, width, height, kFace);
         // Recorded as the paint cycle does, with the kept paint's text measures at hand; they
         // must come out as measured afresh.
