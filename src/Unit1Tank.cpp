@@ -3,6 +3,8 @@
 
 #include "platform/SysUtils.h"
 
+#include <array>
+
 using namespace vcl;
 
 namespace {
@@ -22,6 +24,17 @@ constexpr std::int32_t ReadoutRise = 20; // read-out top above the tank
 // A quantity as the scale and the read-out write it: "400 L".
 String Litres(std::int32_t litres) {
     return IntToStr(litres) + u" L";
+}
+
+// The scale's labels, from the bottom up: the same on every paint, so written once.
+const std::array<String, ScaleDivisions + 1>& ScaleLabels() {
+    static const std::array<String, ScaleDivisions + 1> Labels = [] {
+        std::array<String, ScaleDivisions + 1> Written;
+        for (std::int32_t i = 0; i <= ScaleDivisions; ++i)
+            Written[static_cast<std::size_t>(i)] = Litres(i * LitresPerDivision);
+        return Written;
+    }();
+    return Labels;
 }
 
 } // namespace
@@ -106,8 +119,8 @@ void DrawLitreScale(TCanvas& Canvas, const TTankGeometry& Tank) {
                                              ScaleDivisions));
         Canvas.MoveTo(Tank.TickX1, TickY);
         Canvas.LineTo(Tank.TickX2, TickY);
-        const String TickLabel = Litres(CheckedMul(i, LitresPerDivision));
-        Canvas.TextOut(Tank.LabelX, CheckedSub(TickY, Tank.LabelUp), TickLabel);
+        Canvas.TextOut(Tank.LabelX, CheckedSub(TickY, Tank.LabelUp),
+                       ScaleLabels()[static_cast<std::size_t>(i)]);
     }
 }
 
