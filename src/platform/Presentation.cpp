@@ -60,43 +60,6 @@ void KeepPixels(const raster::TPixelBuffer& target, const TRect& rect,
     }
 }
 
-// The smallest rectangle around the pixels of rect (inside target) that differ from before,
-// rect's pixels row after row. Most rows of a damaged rectangle come out as they were, so
-// each row is compared whole first; in a row that differs, only what lies outside the columns
-// found so far is searched.
-TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
-                    const raster::TPixel* before) {
-    const auto width = static_cast<std::size_t>(rect.Width());
-    // The differing columns found so far, [left, right) from rect's left; none yet.
-    std::size_t left = width;
-    std::size_t right = 0;
-    std::int32_t top = rect.Bottom;
-    std::int32_t bottom = rect.Top;
-    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y, before += width) {
-        const raster::TPixel* row = target.Address(rect.Left, y);
-        if (std::memcmp(before, row, width * sizeof(raster::TPixel)) == 0)
-            continue;
-        top = std::min(top, y);
-        bottom = y + 1;
-        if (left > 0 && std::memcmp(before, row, left * sizeof(raster::TPixel)) != 0)
-            left =
-                static_cast<std::size_t>(std::mismatch(before, before + left, row).first - before);
-        // The last differing pixel at or after right, searched from the row's end.
-        const std::size_t from = std::max(right, left);
-        if (from < width &&
-            std::memcmp(before + from, row + from, (width - from) * sizeof(raster::TPixel)) != 0) {
-            std::size_t last = width - 1;
-            while (before[last] == row[last])
-                --last;
-            right = last + 1;
-        }
-    }
-    if (top >= bottom)
-        return {};
-    return {rect.Left + static_cast<std::int32_t>(left), top,
-            rect.Left + static_cast<std::int32_t>(right), bottom};
-}
-
 // The pixels a damaged rectangle had before it is rasterised again, for every paint box in
 // turn: they are needed only until that rectangle has been compared.
 std::vector<raster::TPixel> gBeforePixels;
@@ -138,6 +101,41 @@ raster::TPixelBuffer ClippedTo(const raster::TPixelBuffer& target, const TRect& 
 }
 
 } // namespace
+
+// Most rows of a damaged rectangle come out as they were, so each row is compared whole
+// first; in a row that differs, only what lies outside the columns found so far is searched.
+TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
+                    const raster::TPixel* before) {
+    const auto width = static_cast<std::size_t>(rect.Width());
+    // The differing columns found so far, [left, right) from rect's left; none yet.
+    std::size_t left = width;
+    std::size_t right = 0;
+    std::int32_t top = rect.Bottom;
+    std::int32_t bottom = rect.Top;
+    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y, before += width) {
+        const raster::TPixel* row = target.Address(rect.Left, y);
+        if (std::memcmp(before, row, width * sizeof(raster::TPixel)) == 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y + 1;
+        if (left > 0 && std::memcmp(before, row, left * sizeof(raster::TPixel)) != 0)
+            left =
+                static_cast<std::size_t>(std::mismatch(before, before + left, row).first - before);
+        // The last differing pixel at or after right, searched from the row's end.
+        const std::size_t from = std::max(right, left);
+        if (from < width &&
+            std::memcmp(before + from, row + from, (width - from) * sizeof(raster::TPixel)) != 0) {
+            std::size_t last = width - 1;
+            while (before[last] == row[last])
+                --last;
+            right = last + 1;
+        }
+    }
+    if (top >= bottom)
+        return {};
+    return {rect.Left + static_cast<std::int32_t>(left), top,
+            rect.Left + static_cast<std::int32_t>(right), bottom};
+}
 
 TPaintQueue& PaintQueue() {
     static TPaintQueue queue;

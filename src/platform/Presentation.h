@@ -122,6 +122,11 @@ constexpr std::size_t kBandPixels = std::size_t{16} * 1024;
 // The bytes the scratch that bands are rasterised into holds.
 std::size_t BandScratchBytes();
 
+// The smallest rectangle around the pixels of rect (inside target) that differ from before,
+// which holds rect's former pixels row after row; empty where none differ.
+TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
+                    const raster::TPixel* before);
+
 // Reports an error a paint raised, as a handler's error is reported.
 void ReportPaintError(const std::exception_ptr& error);
 

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vcl;
@@ -683,7 +685,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedPaintTest,
 
 // The ticks' directions are kept from one paint to the next; whatever scale came before, a
 // paint equals the one the same form makes with nothing kept. The scales follow each other:
-// another end, a failed paint, one too long to keep, then ones kept before.
+// another end, a paint that fails before its scale, one too long to keep, then ones kept
+// before.
 TEST_F(LayoutDialTest, AScaleDrawsAsIfNothingWereKeptWhateverCameBefore) {
     const struct {
         const char* Label;
@@ -710,6 +713,50 @@ TEST_F(LayoutDialTest, AScaleDrawsAsIfNothingWereKeptWhateverCameBefore) {
         EXPECT_TRUE(kept == fresh);
         Report.DismissAll();
     }
+}
+
+// A text renderer that fails on one text and hands every other call to the running one.
+class TFailingOn final : public vcl::ITextRenderer {
+  public:
+    TFailingOn(vcl::ITextRenderer& inner, vcl::String text)
+        : FInner(inner), FText(std::move(text)) {}
+    vcl::TPoint Extent(const vcl::TFont& font, const vcl::String& text) override {
+        if (text == FText)
+            throw std::runtime_error("no measure");
+        return FInner.Extent(font, text);
+    }
+    void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
+              const vcl::TFont& font, const vcl::String& text) override {
+        FInner.Draw(target, x, y, font, text);
+    }
+    void Release(const raster::TPixelBuffer& target) override { FInner.Release(target); }
+    vcl::TRect InkBounds(const vcl::TFont& font, const vcl::String& text,
+                         vcl::TPoint extent) override {
+        return FInner.InkBounds(font, text, extent);
+    }
+
+  private:
+    vcl::ITextRenderer& FInner;
+    vcl::String FText;
+};
+
+// A paint that fails halfway along the scale keeps none of its directions: the next paint of
+// the same scale equals one made with nothing kept.
+TEST_F(LayoutDialTest, APaintFailingHalfwayAlongTheScaleKeepsNothing) {
+    SetScale(0, 100, 30);
+    {
+        TFailingOn failing(*Services().TextRenderer, u"50");
+        TServices services = Services();
+        services.TextRenderer = &failing;
+        const TServicesOverride installed(services);
+        Paint();
+        ASSERT_EQ(Report.Shown.size(), 1u) << "the paint did not fail";
+        Report.DismissAll();
+    }
+    const std::vector<raster::TPixel> kept = Copy(Paint());
+    TForm1Access::ForgetScaleDirections(*Form);
+    EXPECT_TRUE(kept == Copy(Paint()));
+    EXPECT_EQ(Report.Shown.size(), 1u);
 }
 
 TEST_F(LayoutDialTest, EachPaintRedrawsFromTheFields) {

@@ -1,6 +1,7 @@
 // The rectangle operations the layer and the program share: what two rectangles have in
 // common, what holds both, what lies within, and the checked centre and inset the drawings
 // use (their traps are with the other checked arithmetic's).
+#include "RectPrint.h"
 #include "TestNames.h"
 #include "platform/SysUtils.h"
 #include "platform/Types.h"
@@ -13,12 +14,6 @@
 #include <string>
 
 using namespace vcl;
-
-namespace vcl {
-inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
-    return out << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
-}
-} // namespace vcl
 
 namespace {
 
