@@ -57,6 +57,11 @@ TScaleDirections::TDirection ScaleDirection(std::int32_t Value, std::int32_t Fir
 // scale span every 32-bit value) work them out on every paint.
 constexpr std::int64_t KeptDirections = 4096;
 
+// How many values a scale from First to Last has; none or less where Last is below First.
+std::int64_t ScaleValues(std::int32_t First, std::int32_t Last) {
+    return static_cast<std::int64_t>(Last) - static_cast<std::int64_t>(First) + 1;
+}
+
 // One tick per integer from First to Last and a label on every multiple of ten, in ink. Says
 // whether it wrote a label, which leaves the brush clear. The directions are taken from
 // Directions where it holds this scale's, and kept there once a whole scale is drawn.
@@ -67,7 +72,7 @@ bool DrawScale(TCanvas& Canvas, const TGaugeGeometry& Dial, std::int32_t First, 
     Canvas.Font.SetSize(8);
     Canvas.Font.SetColor(Ink);
     const bool Kept = Directions.Valid && Directions.First == First && Directions.Last == Last;
-    const bool Keep = !Kept && std::int64_t{Last} - std::int64_t{First} + 1 <= KeptDirections;
+    const bool Keep = !Kept && ScaleValues(First, Last) <= KeptDirections;
     if (Keep) {
         Directions.Valid = false;
         Directions.Values.clear();

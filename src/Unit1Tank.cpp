@@ -30,8 +30,8 @@ String Litres(std::int32_t litres) {
 const std::array<String, ScaleDivisions + 1>& ScaleLabels() {
     static const std::array<String, ScaleDivisions + 1> Labels = [] {
         std::array<String, ScaleDivisions + 1> Written;
-        for (std::int32_t i = 0; i <= ScaleDivisions; ++i)
-            Written[static_cast<std::size_t>(i)] = Litres(i * LitresPerDivision);
+        for (std::size_t i = 0; i < Written.size(); ++i)
+            Written[i] = Litres(static_cast<std::int32_t>(i) * LitresPerDivision);
         return Written;
     }();
     return Labels;
