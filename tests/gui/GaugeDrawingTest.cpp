@@ -1,4 +1,5 @@
 // The dial as it is painted: geometry, needle, scale, labels, read-out, title and failures.
+#include "CountingRenderer.h"
 #include "Fixture.h"
 #include "Pixels.h"
 #include "TestNames.h"
@@ -715,28 +716,19 @@ TEST_F(LayoutDialTest, AScaleDrawsAsIfNothingWereKeptWhateverCameBefore) {
     }
 }
 
-// A text renderer that fails on one text and hands every other call to the running one.
-class TFailingOn final : public vcl::ITextRenderer {
+// A text renderer that fails to measure one text and hands every other call to the running
+// one.
+class TFailingOn final : public testing_support::TForwardingRenderer {
   public:
     TFailingOn(vcl::ITextRenderer& inner, vcl::String text)
-        : FInner(inner), FText(std::move(text)) {}
+        : TForwardingRenderer(inner), FText(std::move(text)) {}
     vcl::TPoint Extent(const vcl::TFont& font, const vcl::String& text) override {
         if (text == FText)
             throw std::runtime_error("no measure");
-        return FInner.Extent(font, text);
-    }
-    void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
-              const vcl::TFont& font, const vcl::String& text) override {
-        FInner.Draw(target, x, y, font, text);
-    }
-    void Release(const raster::TPixelBuffer& target) override { FInner.Release(target); }
-    vcl::TRect InkBounds(const vcl::TFont& font, const vcl::String& text,
-                         vcl::TPoint extent) override {
-        return FInner.InkBounds(font, text, extent);
+        return TForwardingRenderer::Extent(font, text);
     }
 
   private:
-    vcl::ITextRenderer& FInner;
     vcl::String FText;
 };
 
