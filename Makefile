@@ -4,19 +4,22 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 WINDOWS_DIR ?= build-windows
 BENCH_DIR ?= build-bench
+WEB_DIR ?= build-web
+# Where `make serve-web` listens.
+WEB_PORT ?= 8034
 CMAKE_FLAGS ?=
 # Warnings are errors in every build these targets make; a plain cmake build leaves them off.
 WERROR ?= -DVELOMETRA_WERROR=ON
 JOBS ?= 2
 
-.PHONY: all deps build run test test-sanitize bench package windows package-windows icons format \
-  check check-format lint clean
+.PHONY: all deps build run test test-sanitize bench package windows package-windows web serve-web \
+  package-web icons format check check-format lint clean
 
 all: build
 
 # Each target installs only what it needs from Debian's archive, by the groups of
 # scripts/install-deps.sh: `make run` installs no Windows toolchain. `make deps` installs all.
-DEPS_GROUPS := run suites windows test bench package format lint icons
+DEPS_GROUPS := run suites windows web test bench package format lint icons
 .PHONY: $(addprefix deps-,$(DEPS_GROUPS))
 $(addprefix deps-,$(DEPS_GROUPS)): deps-%:
 	@scripts/install-deps.sh $*
@@ -29,6 +32,15 @@ CONFIGURE_LINUX = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWith
   -DVELOMETRA_TESTS=ON $(WERROR) $(CMAKE_FLAGS)
 CONFIGURE_WINDOWS = cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(WERROR) $(CMAKE_FLAGS)
+
+# The browser build with Debian's Emscripten. Its compiler runs on node, which finds Debian's
+# JavaScript modules (acorn) only where NODE_PATH says; ctest runs the WebAssembly suites under
+# node, without the experimental fetch that would read the .wasm as a URL.
+WEB_NODE_PATH = /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+CONFIGURE_WEB = NODE_PATH=$(WEB_NODE_PATH) cmake -S . -B $(WEB_DIR) -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_TESTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node);--no-experimental-fetch" $(WERROR) $(CMAKE_FLAGS)
 
 # The Linux program with its suites.
 build: deps-suites
@@ -43,8 +55,9 @@ run: deps-run
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target Velometra
 	scripts/run.sh $(BUILD_DIR)/Velometra
 
-# The Linux suite, and the Windows program's suites under Wine (they need `make windows`).
-test: deps-test build windows
+# The Linux suite, the Windows program's suites under Wine (they need `make windows`) and the
+# page's: its WebAssembly suites under node and the site in headless Chromium (`make web`).
+test: deps-test build windows web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer. The exit-time leak
@@ -65,6 +78,21 @@ bench: deps-bench
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target Velometra velometra_peer_gdi
 	$(BENCH_DIR)/bench/velometra_peer_check
 	bench/run.sh $(BENCH_DIR) $(WINDOWS_DIR)
+
+# The site: $(WEB_DIR)/site/, the page with its script, .wasm, font, icons, manifest and
+# service worker, for any static web server; and the WebAssembly suites beside it.
+web: deps-web
+	$(CONFIGURE_WEB)
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_DIR) -j $(JOBS)
+
+# Serves the site on this machine only, at the address it prints, until Ctrl-C.
+serve-web: web
+	@echo "Velometra: http://127.0.0.1:$(WEB_PORT)/"
+	cd $(WEB_DIR)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The site as a zip archive with its licences: $(WEB_DIR)/velometra-web-<version>.zip.
+package-web: web
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_DIR) --target package-web
 
 # The Debian package: a Release build without the tests, packed by CPack into
 # build-release/velometra_<version>_<arch>.deb.
@@ -110,4 +138,4 @@ lint: deps-lint
 check: check-format lint
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(BENCH_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(BENCH_DIR) $(WINDOWS_DIR) $(WEB_DIR)

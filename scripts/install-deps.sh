@@ -21,6 +21,9 @@ declare -A groups=(
   # is given (osslsigncode).
   [windows]="@build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wixl msitools
     osslsigncode"
+  # The page (`make web`): Debian's Emscripten and the node it runs on with its parser
+  # (node-acorn), and Python to serve the site (`make serve-web`).
+  [web]="@build emscripten nodejs node-acorn binaryen python3"
   # Making the icon's sizes from its design (scripts/make-icons.sh); their results are
   # committed, so no build needs these.
   [icons]="librsvg2-bin icoutils python3"
@@ -28,8 +31,8 @@ declare -A groups=(
   # Windows program under Wine, the screen-reader check (Orca on its own accessibility bus) and
   # the dark desktop palette the end-to-end run starts under (qt6ct), a Wayland compositor, what
   # checks the icons (xmllint, rsvg-convert), a catalogue's compose, and the signing check's
-  # throwaway certificate (openssl).
-  [test]="@suites @windows @package xauth xdotool desktop-file-utils appstream appstream-compose
+  # throwaway certificate (openssl), and the page in headless Chromium driven from Python.
+  [test]="@suites @windows @package @web chromium python3-websocket xauth xdotool desktop-file-utils appstream appstream-compose
     lintian wine64 orca at-spi2-core dbus python3 weston qt6-wayland qt6ct libxml2-utils
     librsvg2-bin openssl"
   # The benchmarks: the Linux program and its peer, then the Windows program and its GDI peer

@@ -1,0 +1,262 @@
+// The page's elements behind the windowed controls: the form's box, a canvas for each panel,
+// an HTML button for each button; the panels' paints onto their canvases, and the meters that
+// tell assistive technology what the instruments show.
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "platform/web/WebBackend.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace vcl::web {
+
+namespace {
+
+std::map<std::int32_t, TWebWindow*> gWindows;
+TWebWindow* gForm = nullptr;
+// The scratch pixels go through on their way to a canvas.
+std::vector<std::uint8_t> gBytes;
+
+// rect less each of holes, as rectangles that do not overlap.
+std::vector<TRect> Subtract(const TRect& rect, const std::vector<TRect>& holes) {
+    std::vector<TRect> parts;
+    if (!rect.Empty())
+        parts.push_back(rect);
+    for (const TRect& hole : holes) {
+        std::vector<TRect> next;
+        for (const TRect& r : parts) {
+            const TRect cut = r.Intersected(hole);
+            if (cut.Empty()) {
+                next.push_back(r);
+                continue;
+            }
+            if (r.Top < cut.Top)
+                next.push_back({r.Left, r.Top, r.Right, cut.Top});
+            if (cut.Bottom < r.Bottom)
+                next.push_back({r.Left, cut.Bottom, r.Right, r.Bottom});
+            if (r.Left < cut.Left)
+                next.push_back({r.Left, cut.Top, cut.Left, cut.Bottom});
+            if (cut.Right < r.Right)
+                next.push_back({cut.Right, cut.Top, r.Right, cut.Bottom});
+        }
+        parts = std::move(next);
+    }
+    return parts;
+}
+
+void PutOnCanvas(std::int32_t id, const raster::TPixelBuffer& pixels, TPoint origin) {
+    ToCanvasBytes(pixels, gBytes);
+    velometra_js_put_pixels(id, gBytes.data(), pixels.Width, pixels.Height, origin.X, origin.Y);
+}
+
+// A panel's paint of what was invalidated on its canvas, as TPanel::Expose draws it.
+class TExposedArea final : public IExposedArea {
+  public:
+    TExposedArea(TWebWindow& window, const TRect& area) : FWindow(window), FArea(area) {}
+
+    bool FillAround(const std::vector<TRect>& holes, TColor color) override {
+        const std::vector<TRect> parts = Subtract(FArea, holes);
+        const TColor rgb = ColorToRGB(color);
+        for (const TRect& r : parts)
+            velometra_js_fill_rect(FWindow.Id(), r.Left, r.Top, r.Width(), r.Height(), rgb);
+        return !parts.empty();
+    }
+    void FillRect(const TRect& rect, TColor color) override {
+        const TRect part = rect.Intersected(FArea);
+        if (!part.Empty())
+            velometra_js_fill_rect(FWindow.Id(), part.Left, part.Top, part.Width(), part.Height(),
+                                   ColorToRGB(color));
+    }
+    bool Exposes(const TRect& rect) const override { return !rect.Intersected(FArea).Empty(); }
+    TRect ExposedPart(const TRect& rect) const override { return rect.Intersected(FArea); }
+    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
+        const TRect whole = Bounds(origin.X, origin.Y, pixels.Width, pixels.Height);
+        const TRect part = whole.Intersected(FArea);
+        if (part.Empty() || pixels.Pixels == nullptr)
+            return;
+        const raster::TPixelBuffer inside{
+            pixels.Pixels + static_cast<std::ptrdiff_t>(part.Top - origin.Y) * pixels.Stride +
+                (part.Left - origin.X),
+            part.Width(), part.Height(), pixels.Stride};
+        PutOnCanvas(FWindow.Id(), inside, part.TopLeft());
+    }
+    void PutUpLater(const TRect& rect) override { FWindow.Invalidate(rect); }
+
+  private:
+    TWebWindow& FWindow;
+    TRect FArea;
+};
+
+void ExposePosted();
+std::vector<std::int32_t> gExposeQueue;
+
+} // namespace
+
+TWebWindow* FormWindow() {
+    return gForm;
+}
+
+TWebWindow::TWebWindow(std::int32_t id, TWinControl& control) : FId(id), FControl(control) {
+    gWindows[id] = this;
+    if (gForm == nullptr && dynamic_cast<TForm*>(&control) != nullptr)
+        gForm = this;
+    // An element starts where its control is; the layer sets only what changes afterwards.
+    SetBounds(control.BoundsRect());
+}
+
+TWebWindow::~TWebWindow() {
+    velometra_js_destroy(FId);
+    gWindows.erase(FId);
+    gExposeQueue.erase(std::remove(gExposeQueue.begin(), gExposeQueue.end(), FId),
+                       gExposeQueue.end());
+    if (gForm == this)
+        gForm = nullptr;
+}
+
+TWebWindow* TWebWindow::Find(std::int32_t id) {
+    const auto it = gWindows.find(id);
+    return it != gWindows.end() ? it->second : nullptr;
+}
+
+void TWebWindow::SetBounds(const TRect& bounds) {
+    velometra_js_set_bounds(FId, bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    // A canvas of another size starts blank: it is painted whole again.
+    if (dynamic_cast<TPanel*>(&FControl) != nullptr)
+        Invalidate(Rect(0, 0, bounds.Width(), bounds.Height()));
+}
+
+void TWebWindow::SetText(const String& text) {
+    velometra_js_set_text(FId, text.data(), text.size());
+}
+
+void TWebWindow::SetFont(const TFont& font) {
+    velometra_js_set_font(FId, font.Name().data(), font.Name().size(), font.Height(),
+                          ColorToRGB(font.Color()));
+}
+
+void TWebWindow::Show(TShowState /*state*/) {
+    velometra_js_show(FId);
+}
+
+bool TWebWindow::Visible() const {
+    return velometra_js_visible(FId) != 0;
+}
+
+void TWebWindow::SetTabOrder(const std::vector<INativeWindow*>& order) {
+    std::vector<std::int32_t> ids;
+    ids.reserve(order.size());
+    for (INativeWindow* window : order)
+        ids.push_back(static_cast<TWebWindow*>(window)->Id());
+    velometra_js_set_tab_order(ids.data(), ids.size());
+}
+
+// The page follows the device pixel ratio from the start (velometra_ratio_changed).
+void TWebWindow::FollowMonitor() {}
+
+bool TWebWindow::Focused() const {
+    return velometra_js_focused(FId) != 0;
+}
+
+void TWebWindow::SetFocus() {
+    velometra_js_focus(FId);
+}
+
+void TWebWindow::Invalidate(const TRect& rect) {
+    const TRect client = FControl.ClientRect();
+    const TRect part = rect.Intersected(client);
+    if (part.Empty())
+        return;
+    FInvalid = FInvalid.United(part);
+    if (FExposePosted)
+        return;
+    FExposePosted = true;
+    gExposeQueue.push_back(FId);
+    if (IBackend* backend = Backend())
+        backend->PostToEventLoop(ExposePosted);
+}
+
+void TWebWindow::PutUp(const std::vector<TRect>& rects) {
+    for (const TRect& r : rects)
+        Invalidate(r);
+}
+
+// Straight onto the panel's canvas: the browser shows it with its next frame.
+bool TWebWindow::PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origin) {
+    if (pixels.Pixels == nullptr || pixels.Width <= 0 || pixels.Height <= 0)
+        return true;
+    PutOnCanvas(FId, pixels, origin);
+    return true;
+}
+
+void TWebWindow::ExposeInvalid() {
+    FExposePosted = false;
+    const TRect area = std::exchange(FInvalid, TRect{});
+    auto* panel = dynamic_cast<TPanel*>(&FControl);
+    if (panel == nullptr || area.Empty())
+        return;
+    TExposedArea exposed(*this, area);
+    panel->Expose(exposed);
+    ShowMeters();
+}
+
+void TWebWindow::ShowMeters() {
+    const std::vector<TPaintBox*> boxes = FControl.AccessibleBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const TPaintBox& box = *boxes[i];
+        const TAccessibleState state = box.AccessibleState();
+        velometra_js_set_meter(FId, static_cast<std::int32_t>(i), box.Left(), box.Top(),
+                               box.Width(), box.Height(), state.Name.data(), state.Name.size(),
+                               state.ValueText.data(), state.ValueText.size(),
+                               state.Description.data(), state.Description.size(), state.Value,
+                               state.Minimum, state.Maximum);
+    }
+}
+
+void TWebWindow::CallLater(std::uint32_t milliseconds, std::function<void()> call) {
+    FLater = std::move(call);
+    velometra_js_call_later(FId, milliseconds);
+}
+
+void TWebWindow::CancelLater() {
+    velometra_js_cancel_later(FId);
+    FLater = nullptr;
+}
+
+void TWebWindow::RunLater() {
+    if (auto call = std::exchange(FLater, nullptr))
+        call();
+}
+
+// What the layer announces is what the meters say: their attributes change at the pace of
+// its announcements, not of the paints.
+void TWebWindow::AccessibleChanged(const TPaintBox& box, std::size_t index,
+                                   const TAccessibleState& /*before*/,
+                                   const TAccessibleState& now) {
+    velometra_js_set_meter(FId, static_cast<std::int32_t>(index), box.Left(), box.Top(),
+                           box.Width(), box.Height(), now.Name.data(), now.Name.size(),
+                           now.ValueText.data(), now.ValueText.size(), now.Description.data(),
+                           now.Description.size(), now.Value, now.Minimum, now.Maximum);
+}
+
+namespace {
+
+void ExposePosted() {
+    std::vector<std::int32_t> ids;
+    ids.swap(gExposeQueue);
+    for (const std::int32_t id : ids) {
+        if (TWebWindow* window = TWebWindow::Find(id))
+            window->ExposeInvalid();
+    }
+}
+
+} // namespace
+
+void InvalidateAll() {
+    for (const auto& [id, window] : gWindows) {
+        if (dynamic_cast<TPanel*>(&window->Control()) != nullptr)
+            window->Invalidate(window->Control().ClientRect());
+    }
+}
+
+} // namespace vcl::web
