@@ -6,12 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPalette>
-#include <QString>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -101,17 +95,6 @@ inline std::filesystem::path ArtifactFolder() {
                           : std::filesystem::path(VELOMETRA_TEST_ARTIFACTS);
 }
 
-// Writes the surface as a PNG, for a failing test's artefacts.
-inline bool SavePng(const raster::TPixelBuffer& surface, const std::string& name) {
-    if (surface.Pixels == nullptr)
-        return false;
-    std::error_code ignored;
-    std::filesystem::create_directories(ArtifactFolder(), ignored);
-    const QImage image(reinterpret_cast<const uchar*>(surface.Pixels), surface.Width,
-                       surface.Height, surface.Stride * 4, QImage::Format_RGB32);
-    return image.save(QString::fromStdString((ArtifactFolder() / (name + ".png")).string()));
-}
-
 // The current test's name, usable as a file name.
 inline std::string CurrentTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -122,40 +105,7 @@ inline std::string CurrentTestName() {
 
 } // namespace testing_support
 
-namespace testing_support {
-
-// While it lives, the desktop's palette is another one, as a change of scheme gives it; the
-// palette is put back afterwards. The system colour lookup itself is left as it is, so later
-// tests still see the palette.
-class TSwappedPalette {
-  public:
-    explicit TSwappedPalette(const QPalette& palette) : FSaved(QGuiApplication::palette()) {
-        QGuiApplication::setPalette(palette);
-    }
-    ~TSwappedPalette() { QGuiApplication::setPalette(FSaved); }
-    TSwappedPalette(const TSwappedPalette&) = delete;
-    TSwappedPalette& operator=(const TSwappedPalette&) = delete;
-
-  private:
-    QPalette FSaved;
-};
-
-inline QColor QColorOf(vcl::TColor color) {
-    return {static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-            static_cast<int>((color >> 16) & 0xFF)};
-}
-
-// The desktop's palette with another window-text colour, as a dark or high contrast scheme
-// gives it.
-inline QPalette WithWindowText(vcl::TColor color) {
-    QPalette palette = QGuiApplication::palette();
-    palette.setColor(QPalette::WindowText, QColorOf(color));
-    return palette;
-}
-
-class TWindowTextColor : public TSwappedPalette {
-  public:
-    explicit TWindowTextColor(vcl::TColor color) : TSwappedPalette(WithWindowText(color)) {}
-};
-
-} // namespace testing_support
+// What differs between the toolkit the suite runs on: writing a picture, and the desktop's
+// window-text colour (TWindowTextColor). Found on the include path: the Qt suites' in
+// tests/gui, the WebAssembly build's in tests/web.
+#include <PixelsPlatform.h>
