@@ -4,7 +4,7 @@
 #include "platform/SysUtils.h"
 #include "platform/web/WebBackend.h"
 
-#include <emscripten/emscripten.h>
+#include <emscripten/em_macros.h>
 
 #include <cmath>
 #include <cstdio>
@@ -79,7 +79,7 @@ class TWebBackend final : public IBackend {
     TShowState RequestedStartState() override { return TShowState::Normal; }
     // The browser runs the event loop: main leaves for it here, keeping the runtime and what
     // lives on main's stack, and the page calls the program back from then on.
-    void RunEventLoop() override { emscripten_exit_with_live_runtime(); }
+    void RunEventLoop() override { velometra_js_leave_for_event_loop(); }
     // A page has no loop of the program's to end: closing the tab ends it.
     void QuitEventLoop() override {}
     // The browser serves events only between the program's calls.
