@@ -69,8 +69,9 @@ test-sanitize: deps-test
 	  VELOMETRA_EXIT_LIMIT_MS=3000 ctest --output-on-failure -j $(JOBS) -LE 'soak|wine'
 
 # The benchmarks beside their peers: on Linux, then the Windows program and its plain-GDI
-# peer, cross-built and measured under Wine (skipped when Wine is missing).
-bench: deps-bench
+# peer, cross-built and measured under Wine (skipped when Wine is missing), then the page in
+# headless Chromium beside a plain canvas page and its floor (bench/web_bench.py).
+bench: deps-bench web
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON -DVELOMETRA_TESTS=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELOMETRA_BENCH=ON \
@@ -78,6 +79,8 @@ bench: deps-bench
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target Velometra velometra_peer_gdi
 	$(BENCH_DIR)/bench/velometra_peer_check
 	bench/run.sh $(BENCH_DIR) $(WINDOWS_DIR)
+	/usr/bin/python3 bench/web_bench.py $(WEB_DIR)/site $${VELOMETRA_BENCH_SECONDS:-20} \
+	  $${VELOMETRA_BENCH_ROUNDS:-2}
 
 # The site: $(WEB_DIR)/site/, the page with its script, .wasm, font, icons, manifest and
 # service worker, for any static web server; and the WebAssembly suites beside it.

@@ -36,8 +36,8 @@ declare -A groups=(
     lintian wine64 orca at-spi2-core dbus python3 weston qt6-wayland qt6ct libxml2-utils
     librsvg2-bin openssl"
   # The benchmarks: the Linux program and its peer, then the Windows program and its GDI peer
-  # under Wine (its peer check is a GoogleTest).
-  [bench]="@suites @windows libbenchmark-dev wine64"
+  # under Wine (its peer check is a GoogleTest), then the page in headless Chromium.
+  [bench]="@suites @windows @web libbenchmark-dev wine64 chromium python3-websocket"
   # The Debian package (CPack's shlibdeps needs dpkg-dev and file).
   [package]="@program dpkg-dev file"
   # `make format` and `make check-format`.

@@ -3,6 +3,7 @@
 #   packaging/icons/NxN/velometra.png   the sizes the Linux desktop and the shell use
 #   packaging/velometra.ico             every size in one file, for Velometra.exe and the MSI
 #   src/platform/qt/QtIconPixels.h      the Linux window's icon, as pixels compiled in
+#   packaging/web/icons/velometra-N.png the page's larger sizes (192, 512) for its manifest
 # The results are committed, so a build needs none of these tools; run this after changing the
 # design (rsvg-convert from librsvg2-bin, icotool from icoutils: `scripts/install-deps.sh icons`).
 set -euo pipefail
@@ -18,6 +19,12 @@ for size in "${sizes[@]}"; do
   mkdir -p "packaging/icons/${size}x${size}"
   rsvg-convert --width "$size" --height "$size" --format png "$svg" \
     --output "packaging/icons/${size}x${size}/velometra.png"
+done
+
+# A web app's manifest names 192 and 512 pixels besides the desktop's sizes.
+for size in 192 512; do
+  rsvg-convert --width "$size" --height "$size" --format png "$svg" \
+    --output "packaging/web/icons/velometra-${size}.png"
 done
 
 # Windows keeps the 256 x 256 image as PNG (-r) and the others as 32-bit bitmaps.

@@ -1,9 +1,10 @@
 // The instruments as the Linux program paints them, for the page's pixel tests
-// (tests/web/test_page.py): the dial and the tank at a DPI, a needle value and a tank level,
+// (tests/web/test_page.py): the dial and the tank at a layout DPI and a font DPI (the one read
+// at start-up, which point sizes use), a needle value and a tank level,
 // each written as bytes R, G, B, A, with a mask of where texts lie, since the page draws its
 // texts with the browser's engine and the desktop with Qt's.
 //
-//   velometra_web_reference DPI GAUGE_VALUE TANK_LEVEL PREFIX
+//   velometra_web_reference DPI FONT_DPI GAUGE_VALUE TANK_LEVEL PREFIX
 //
 // writes PREFIX-gauge.rgba, PREFIX-tank.rgba and their masks PREFIX-gauge.mask and
 // PREFIX-tank.mask (one byte a pixel, 1 where a text's ink lies), and prints the sizes as
@@ -75,21 +76,23 @@ bool WriteBox(TPaintBox& box, ITextRenderer& glyphs, const std::string& prefix) 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fputs("usage: velometra_web_reference DPI GAUGE_VALUE TANK_LEVEL PREFIX\n", stderr);
+    if (argc != 6) {
+        std::fputs("usage: velometra_web_reference DPI FONT_DPI GAUGE_VALUE TANK_LEVEL PREFIX\n",
+                   stderr);
         return 2;
     }
     const int dpi = std::atoi(argv[1]);
-    const int value = std::atoi(argv[2]);
-    const int level = std::atoi(argv[3]);
-    const std::string prefix = argv[4];
+    const int fontDpi = std::atoi(argv[2]);
+    const int value = std::atoi(argv[3]);
+    const int level = std::atoi(argv[4]);
+    const std::string prefix = argv[5];
     TPlatform platform("Velometra");
     // Scripted timers and report: nothing ticks while the pictures are taken.
     testing_support::TRecordingTimers timers;
     testing_support::TRecordingReport report;
     const TServicesOverride doubles(testing_support::WithTimersAndReport(timers, report));
     TApplication application("Velometra");
-    Screen->SetFontPixelsPerInch(dpi);
+    Screen->SetFontPixelsPerInch(fontDpi);
     Screen->NewWindowPixelsPerInch = dpi;
     application.CreateForm(Form1);
     Form1->SetCurrentValue(value);

@@ -31,14 +31,15 @@ class Picture:
         return Picture(width, height, b"".join(rows))
 
 
-def reference(dpi, gauge_value, tank_level):
-    """The Linux program's dial and tank at dpi: {name: (bounds, picture, text mask)}."""
+def reference(dpi, font_dpi, gauge_value, tank_level):
+    """The Linux program's dial and tank laid out at dpi, its point sizes at font_dpi:
+    {name: (bounds, picture, text mask)}."""
     if not REFERENCE or not os.access(REFERENCE, os.X_OK):
         raise RuntimeError("no reference tool at %r" % REFERENCE)
     folder = tempfile.mkdtemp(prefix="velometra-reference-")
     prefix = os.path.join(folder, "ref")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    out = subprocess.run([REFERENCE, str(dpi), str(gauge_value), str(tank_level), prefix],
+    out = subprocess.run([REFERENCE, str(dpi), str(font_dpi), str(gauge_value), str(tank_level), prefix],
                          check=True, capture_output=True, text=True, env=env).stdout
     bounds = json.loads(out.strip().splitlines()[-1])
     result = {}

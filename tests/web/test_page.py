@@ -94,12 +94,14 @@ class PageTest(unittest.TestCase):
         """Waits out the announcements' quiet second, so the meters say the last state."""
         time.sleep(1.3)
 
-    def assert_instruments_match(self, ratio, gauge_value, tank_level, name):
-        """The page's dial and tank against the Linux program's at ratio x 96 DPI, every pixel
-        outside the texts' ink (grown by two pixels: the two text engines place glyphs a pixel
-        apart), and what the screen shows against the canvas."""
+    def assert_instruments_match(self, ratio, start_ratio, gauge_value, tank_level, name):
+        """The page's dial and tank against the Linux program's at ratio x 96 DPI, with point
+        sizes at the DPI of the ratio it started at (as on the desktop, where the font DPI is
+        read once at start-up), every pixel outside the texts' ink (grown by two pixels: the
+        two text engines place glyphs a pixel apart), and what the screen shows against the
+        canvas."""
         dpi = round(96 * ratio)
-        refs = pictures.reference(dpi, gauge_value, tank_level)
+        refs = pictures.reference(dpi, round(96 * start_ratio), gauge_value, tank_level)
         artifacts = webharness.ARTIFACTS or "/tmp"
         for index, part in enumerate(("gauge", "tank")):
             bounds, expected, mask = refs[part]
@@ -183,7 +185,7 @@ class LayoutTest(PageTest):
         gauge, tank = self.meters()
         self.assertGreater(gauge["now"], 0)
         self.assertGreater(tank["now"], 0)
-        self.assert_instruments_match(1, int(gauge["now"]), int(tank["now"]), "ratio1")
+        self.assert_instruments_match(1, 1, int(gauge["now"]), int(tank["now"]), "ratio1")
         # The ratio changes under the running page, as browser zoom or another monitor does.
         for ratio in (1.5, 2):
             b.set_ratio(ratio)
@@ -197,9 +199,13 @@ class LayoutTest(PageTest):
             self.assertEqual(size[:2], list(want[2:]))
             self.assertAlmostEqual(size[2], want[2] / ratio, delta=0.01)
             self.assertAlmostEqual(size[3], want[3] / ratio, delta=0.01)
-            self.assert_instruments_match(ratio, int(gauge["now"]), int(tank["now"]),
-                                          "ratio%s" % ratio)
-            b.screenshot("page-ratio%s-default" % ratio)
+            self.assert_instruments_match(ratio, 1, int(gauge["now"]), int(tank["now"]),
+                                          "zoomed%s" % ratio)
+        # Opened at ratio 2: its point sizes are at 192 DPI too, as a program started on a
+        # 192-DPI desktop has them.
+        b.reload()
+        self.assert_instruments_match(2, 2, 0, 0, "ratio2")
+        b.screenshot("page-ratio2-default")
 
 
 class InputTest(PageTest):

@@ -236,7 +236,7 @@ class Browser:
     def click_button(self, caption):
         """Clicks the button with caption in its middle, as a mouse does."""
         box = self.evaluate(
-            "(() => { const b = [...document.querySelectorAll('.velometra-button')]"
+            "(() => { const b = [...document.querySelectorAll('button')]"
             ".find(b => b.textContent === %s); if (!b) return null;"
             " const r = b.getBoundingClientRect();"
             " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % json.dumps(caption))
