@@ -31,10 +31,18 @@ NEEDLE_WATCH = """
 (() => {
   const proto = CanvasRenderingContext2D.prototype;
   const look = function () {
-    if (window.needleAt !== undefined || this.canvas !== document.querySelector('canvas')) return;
+    if (window.needleAt !== undefined) return;
     const s = (window.devicePixelRatio || 1);
     const x = Math.round(104 * s) - 20, y = Math.round(134 * s) - 20;
-    const d = this.getImageData(x, y, 40, 40).data;
+    // The dial lies on the first panel's canvas, or the plain page's first canvas.
+    let d;
+    if (window.VelometraPage) {
+      if (this.canvas !== document.querySelector('.velometra-panel canvas')) return;
+      d = VelometraPage.PanelPixels(0, x, y, 40, 40);
+    } else {
+      if (this.canvas !== document.querySelector('canvas')) return;
+      d = this.getImageData(x, y, 40, 40).data;
+    }
     for (let i = 0; i < d.length; i += 4)
       if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) {
         window.needleAt = performance.now();

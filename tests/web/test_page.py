@@ -122,19 +122,24 @@ class PageTest(unittest.TestCase):
             inked = sum(1 for i in range(width * height) if mask[i] and
                         got.rgba[i * 4:i * 4 + 3] != b"\xff\xff\xff")
             self.assertGreater(inked, 20, "%s: no text drawn" % part)
-        # The screen shows the canvas one to one: a screenshot of the panels in device pixels
-        # is the canvas's pixels (crisp at any ratio, no resampling).
-        panel = self.browser.evaluate(
-            "(() => { const r = document.querySelectorAll('.velometra-panel canvas')[0]"
-            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
-        shot = self.browser.call("Page.captureScreenshot", format="png", clip={
-            "x": panel[0], "y": panel[1], "width": panel[2], "height": panel[3], "scale": 1})
+        # The screen shows the canvases one to one: a screenshot of the page in device
+        # pixels holds each canvas's pixels where it lies (crisp at any ratio, no resampling).
+        shot = self.browser.call("Page.captureScreenshot", format="png")
         screen = pictures.decode_png(base64.b64decode(shot["data"]))
-        pw, ph = scaled(PANELS[0], ratio)[2:]
-        self.assertEqual((screen.width, screen.height), (pw, ph))
-        canvas = pictures.Picture(pw, ph, self.browser.canvas_pixels(0, 0, 0, pw, ph))
-        self.assertEqual(pictures.differences(screen, canvas)[:10], [],
-                         "the screen at ratio %s is not the canvas pixel for pixel" % ratio)
+        for index, edges in enumerate(PANELS):
+            place = self.browser.evaluate(
+                "(() => { const r = document.querySelectorAll('.velometra-panel canvas')[%d]"
+                ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()" % index)
+            device = [v * ratio for v in place]
+            for v in device:
+                self.assertAlmostEqual(v, round(v), delta=0.01, msg="a canvas between pixels")
+            pw, ph = scaled(edges, ratio)[2:]
+            self.assertEqual((round(device[2]), round(device[3])), (pw, ph))
+            canvas = pictures.Picture(pw, ph, self.browser.canvas_pixels(index, 0, 0, pw, ph))
+            shown = screen.crop(round(device[0]), round(device[1]), pw, ph)
+            self.assertEqual(pictures.differences(shown, canvas)[:10], [],
+                             "the screen at ratio %s is not panel %d's canvas pixel for pixel"
+                             % (ratio, index))
 
 
 class LayoutTest(PageTest):
@@ -152,15 +157,21 @@ class LayoutTest(PageTest):
         self.assertEqual((form[2] - 2, form[3] - 2), CLIENT)
         origin = (form[0] + 1, form[1] + 1)
         rects = b.evaluate(
-            "[...document.querySelectorAll('.velometra-panel canvas, .velometra-button')]"
+            "[...document.querySelectorAll('.velometra-panel, .velometra-button')]"
             ".map(e => { const r = e.getBoundingClientRect();"
-            " return [e.tagName, e.textContent, r.left, r.top, r.width, r.height,"
-            " e.width || 0, e.height || 0]; })")
-        canvases = [r for r in rects if r[0] == "CANVAS"]
+            " return [e.tagName, e.textContent, r.left, r.top, r.width, r.height]; })")
+        panels = [r for r in rects if r[0] == "DIV"]
         buttons = [r for r in rects if r[0] == "BUTTON"]
-        for got, want in zip(canvases, PANELS):
+        self.assertEqual(len(panels), 2)
+        for index, (got, want) in enumerate(zip(panels, PANELS)):
             self.assertEqual((got[2] - origin[0], got[3] - origin[1], got[4], got[5]), want)
-            self.assertEqual((got[6], got[7]), want[2:], "one canvas pixel to each CSS pixel")
+            self.assertEqual(b.panel_size(index), list(want[2:]))
+            # The panel's canvas holds its pixels one to one.
+            canvas = b.evaluate(
+                "(() => { const c = document.querySelectorAll('.velometra-panel canvas')[%d];"
+                " const r = c.getBoundingClientRect(); return [c.width, c.height, r.width,"
+                " r.height]; })()" % index)
+            self.assertEqual(canvas, list(want[2:]) * 2, "one canvas pixel to a CSS pixel")
         # In the document's order, which is the tab order.
         self.assertEqual([r[1] for r in buttons], [c for c, _ in BUTTONS])
         for got, (caption, want) in zip(buttons, BUTTONS):
@@ -190,12 +201,12 @@ class LayoutTest(PageTest):
         for ratio in (1.5, 2):
             b.set_ratio(ratio)
             want = scaled(PANELS[1], ratio)
-            b.wait_for("document.querySelectorAll('.velometra-panel canvas')[1].width === %d"
-                       % want[2], 10, "the layout at ratio %s" % ratio)
+            b.wait_for("VelometraPage.PanelSize(1)[0] === %d" % want[2], 10,
+                       "the layout at ratio %s" % ratio)
             time.sleep(0.3)
-            size = b.evaluate("(() => { const c = document.querySelectorAll('.velometra-panel "
-                              "canvas')[1]; return [c.width, c.height, c.getBoundingClientRect()"
-                              ".width, c.getBoundingClientRect().height]; })()")
+            size = b.panel_size(1) + b.evaluate(
+                "(() => { const r = document.querySelectorAll('.velometra-panel')[1]"
+                ".getBoundingClientRect(); return [r.width, r.height]; })()")
             self.assertEqual(size[:2], list(want[2:]))
             self.assertAlmostEqual(size[2], want[2] / ratio, delta=0.01)
             self.assertAlmostEqual(size[3], want[3] / ratio, delta=0.01)

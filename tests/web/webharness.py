@@ -172,6 +172,9 @@ class Browser:
             time.sleep(0.05)
 
     def set_ratio(self, ratio, width=900, height=600):
+        # Another scale over an override in force leaves the page's media queries as they
+        # were (Chromium 156): the override is cleared first, as a move through ratio 1.
+        self.call("Emulation.clearDeviceMetricsOverride")
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                   deviceScaleFactor=ratio, mobile=False)
 
@@ -208,14 +211,17 @@ class Browser:
         return path
 
     def canvas_pixels(self, index, left, top, width, height):
-        """Bytes R, G, B, A of a rectangle of the index-th panel's canvas, in its pixels."""
+        """Bytes R, G, B, A of a rectangle of the index-th panel, in its device pixels, read
+        back from the canvases that show it."""
         data = self.evaluate(
-            "(() => { const c = document.querySelectorAll('.velometra-panel canvas')[%d];"
-            " const d = c.getContext('2d').getImageData(%d, %d, %d, %d).data;"
+            "(() => { const d = VelometraPage.PanelPixels(%d, %d, %d, %d, %d);"
             " let s = ''; for (let i = 0; i < d.length; i += 8192)"
             " s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));"
             " return btoa(s); })()" % (index, left, top, width, height))
         return base64.b64decode(data)
+
+    def panel_size(self, index):
+        return self.evaluate("VelometraPage.PanelSize(%d)" % index)
 
     def key(self, key, code=None, key_code=0, text=None):
         base = {"key": key, "code": code or key, "windowsVirtualKeyCode": key_code,

@@ -52,24 +52,61 @@ var VelometraPage = (function () {
   function Place(entry) {
     var b = entry.bounds;
     var s = entry.element.style;
-    if (entry.kind !== 'form') {
+    if (entry.kind === 'panel') {
+      // A panel's canvas starts on a whole device pixel, wherever the ratio puts its place
+      // in CSS pixels (see Size).
+      s.left = '0';
+      s.top = '0';
+      s.transform = 'translate(' + b[0] / ratio + 'px, ' + b[1] / ratio + 'px)';
+    } else if (entry.kind !== 'form') {
       s.left = Px(b[0]);
       s.top = Px(b[1]);
     }
     s.width = Px(b[2]);
     s.height = Px(b[3]);
-    if (entry.canvas) {
-      // One canvas pixel to each device pixel: the canvas holds the panel's device pixels and
-      // is shown at that size divided by the ratio.
-      if (entry.canvas.width !== b[2] || entry.canvas.height !== b[3]) {
-        entry.canvas.width = Math.max(b[2], 0);
-        entry.canvas.height = Math.max(b[3], 0);
-      }
-      entry.canvas.style.width = Px(b[2]);
-      entry.canvas.style.height = Px(b[3]);
-    }
+    if (entry.canvas) Size(entry, b[2], b[3]);
     if (entry.fontHeight !== undefined)
       s.fontSize = Px(entry.fontHeight < 0 ? -entry.fontHeight : entry.fontHeight);
+  }
+
+  // A panel's picture is one canvas holding its device pixels one to one, shown at that
+  // size divided by the ratio. (A grid of smaller canvases, so that a paint would change
+  // only the few that hold its pixels, cost as much per frame in the bench: the browser's
+  // cost of a frame does not follow the area that changed.)
+  function Size(entry, width, height) {
+    var canvas = entry.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = Math.max(width, 0);
+      canvas.height = Math.max(height, 0);
+    }
+    // Laid out at its pixel size and scaled down by the ratio: a size in CSS pixels would be
+    // rounded to the layout's sixty-fourths of a pixel (213.33 to 213.328 at 1.5), and the
+    // canvas then drawn a fraction of a pixel narrower, resampled.
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    canvas.style.transform = ratio === 1 ? '' : 'scale(' + 1 / ratio + ')';
+  }
+
+  // Moves the form by less than a device pixel so that its client area starts on a whole
+  // device pixel: the page around it (padding, border, the caption's line) is laid out in
+  // CSS pixels, which at a ratio of 1.25 or 1.5 can end between two device pixels, and a
+  // canvas placed there would be resampled rather than shown one to one.
+  function Align() {
+    var form = windows.find(function (e) { return e && e.kind === 'form'; });
+    if (!form) return;
+    var s = form.element.style;
+    s.transform = '';
+    var r = form.element.getBoundingClientRect();
+    var x = (r.left + form.element.clientLeft) * ratio;
+    var y = (r.top + form.element.clientTop) * ratio;
+    // A transform, not an offset: offsets are rounded to the layout's sixty-fourths of a
+    // pixel, a translation is not.
+    var dx = (Math.round(x) - x) / ratio, dy = (Math.round(y) - y) / ratio;
+    s.transform = dx || dy ? 'translate(' + dx + 'px, ' + dy + 'px)' : '';
+  }
+
+  function Panels() {
+    return windows.filter(function (e) { return e && e.kind === 'panel'; });
   }
 
   function Add(entry) {
@@ -85,23 +122,35 @@ var VelometraPage = (function () {
     channel.port2.postMessage(0);
   }
 
+  // Held here: a media query that only its own listener refers to is collected, and its
+  // change then never comes.
+  var ratioQuery = null;
+  var colorQueries = [];
+
   function WatchRatio() {
     // A change of the device pixel ratio (browser zoom, another monitor) ends this query.
     var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+    ratioQuery = query;
     query.addEventListener('change', function changed() {
       query.removeEventListener('change', changed);
-      ratio = Ratio();
-      WatchRatio();
-      _velometra_ratio_changed(ratio);
+      RatioChanged();
     });
+  }
+
+  function RatioChanged() {
+    var now = Ratio();
+    if (now === ratio) return;
+    ratio = now;
+    WatchRatio();
+    _velometra_ratio_changed(ratio);
   }
 
   function WatchColors() {
     ['(prefers-color-scheme: dark)', '(forced-colors: active)', '(prefers-contrast: more)'].forEach(
       function (media) {
-        window.matchMedia(media).addEventListener('change', function () {
-          _velometra_colors_changed();
-        });
+        var query = window.matchMedia(media);
+        colorQueries.push(query);
+        query.addEventListener('change', function () { _velometra_colors_changed(); });
       });
   }
 
@@ -138,6 +187,12 @@ var VelometraPage = (function () {
       scratchContext = scratch.getContext('2d', { willReadFrequently: true });
       WatchRatio();
       WatchColors();
+      // Zoom resizes the viewport too; either way the ratio is looked at again.
+      window.addEventListener('resize', function () {
+        RatioChanged();
+        Align();
+      });
+      document.fonts.addEventListener('loadingdone', Align);
       document.addEventListener('visibilitychange', function () {
         if (document.visibilityState === 'visible') _velometra_shown();
       });
@@ -188,9 +243,9 @@ var VelometraPage = (function () {
       canvas.setAttribute('aria-hidden', 'true');
       element.appendChild(canvas);
       windows[parent].element.appendChild(element);
-      var context = canvas.getContext('2d', { alpha: false });
-      return Add({ kind: 'panel', element: element, canvas: canvas, context: context,
-                   bounds: [0, 0, 0, 0], meters: [] });
+      return Add({ kind: 'panel', element: element, canvas: canvas,
+                   context: canvas.getContext('2d', { alpha: false }), bounds: [0, 0, 0, 0],
+                   meters: [] });
     },
 
     CreateButton: function (parent) {
@@ -224,6 +279,7 @@ var VelometraPage = (function () {
     PlaceAll: function () {
       for (var i = 1; i < windows.length; ++i)
         if (windows[i]) Place(windows[i]);
+      Align();
     },
 
     SetText: function (id, pointer, length) {
@@ -245,6 +301,7 @@ var VelometraPage = (function () {
     Show: function (id) {
       windows[id].element.hidden = false;
       host.classList.add('velometra-started');
+      Align();
     },
 
     Visible: function (id) {
@@ -285,6 +342,18 @@ var VelometraPage = (function () {
       if (!entry || !entry.context) return;
       entry.context.fillStyle = Css(rgb);
       entry.context.fillRect(x, y, width, height);
+    },
+
+    // The index-th panel's pixels (bytes R, G, B, A) in a rectangle, read back from its
+    // canvas: what the page shows of it, for tests and for a person checking the page.
+    PanelPixels: function (index, x, y, width, height) {
+      return Panels()[index].context.getImageData(x, y, width, height).data;
+    },
+
+    // The index-th panel's size in device pixels, as its canvas holds it.
+    PanelSize: function (index) {
+      var entry = Panels()[index];
+      return entry ? [entry.canvas.width, entry.canvas.height] : null;
     },
 
     CallLater: function (id, milliseconds) {
