@@ -512,10 +512,10 @@ var VelometraPage = (function () {
 Module['postRun'] = (Module['postRun'] || []).concat([function () { VelometraPage.RestoreStack(); }]);
 
 // The program starts once the bundled font is there: every text of the first paint is drawn
-// and measured in it.
+// and measured in it. The font loads while the .wasm does, not after it.
+var velometraFontLoading = VelometraPage.LoadFont();
 Module['preRun'] = (Module['preRun'] || []).concat([function () {
-  var loading = VelometraPage.LoadFont();
-  if (!loading) return;
+  if (!velometraFontLoading || VelometraPage.FontReady()) return;
   addRunDependency('velometra-font');
-  loading.then(function () { removeRunDependency('velometra-font'); });
+  velometraFontLoading.then(function () { removeRunDependency('velometra-font'); });
 }]);
