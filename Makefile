@@ -135,7 +135,8 @@ check-format: deps-format
 lint: deps-lint
 	$(CONFIGURE_LINUX)
 	$(CONFIGURE_WINDOWS)
-	JOBS=$(JOBS) scripts/lint.sh static $(BUILD_DIR) $(WINDOWS_DIR)
+	$(CONFIGURE_WEB)
+	JOBS=$(JOBS) scripts/lint.sh static $(BUILD_DIR) $(WINDOWS_DIR) $(WEB_DIR)
 
 # What CI checks besides the suites.
 check: check-format lint

@@ -43,8 +43,8 @@ declare -A groups=(
   # `make format` and `make check-format`.
   [format]="clang-format"
   # `make lint`: cppcheck, and clang-tidy on the compile commands of the Linux build with its
-  # suites and of the Windows cross build (configured, not built).
-  [lint]="@format @suites @windows clang-tidy cppcheck"
+  # suites, of the Windows cross build and of the browser build (configured, not built).
+  [lint]="@format @suites @windows @web clang-tidy cppcheck"
 )
 
 # Appends the packages of group $1, and of the groups it names, to `packages`.

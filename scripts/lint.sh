@@ -2,8 +2,9 @@
 # The source checks of `make format`, `make check-format` and `make lint`:
 #   scripts/lint.sh format                     formats every tracked C++ source in place
 #   scripts/lint.sh check-format               fails if any of them is not formatted
-#   scripts/lint.sh static BUILD WINDOWS_BUILD cppcheck over src/, then clang-tidy (.clang-tidy)
-#                                              over src/ from the two builds' compile commands
+#   scripts/lint.sh static BUILD WINDOWS_BUILD [WEB_BUILD]
+#                                              cppcheck over src/, then clang-tidy (.clang-tidy)
+#                                              over src/ from the builds' compile commands
 # Every check fails on its first finding's run: what is clean stays clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,12 +40,13 @@ check-format)
     echo "Formatting: clean"
     ;;
 static)
-    [ $# -eq 3 ] || {
-        echo "usage: scripts/lint.sh static BUILD WINDOWS_BUILD" >&2
+    [ $# -eq 3 ] || [ $# -eq 4 ] || {
+        echo "usage: scripts/lint.sh static BUILD WINDOWS_BUILD [WEB_BUILD]" >&2
         exit 2
     }
     build=$2
     windows=$3
+    web=${4:-build-web}
     # Each check runs even when the one before found something, so one run lists every finding.
     failed=()
     # useStlAlgorithm is off: it would turn a loop that adds rectangles to a region into an
@@ -53,7 +55,14 @@ static)
         --inline-suppr --quiet --error-exitcode=1 --suppress=missingIncludeSystem \
         --suppress=useStlAlgorithm -I src || failed+=(cppcheck)
 
-    tracked 'src/*.cpp' ':!src/platform/win32/' | tidy "$build" || failed+=("clang-tidy (Linux)")
+    tracked 'src/*.cpp' ':!src/platform/win32/' ':!src/platform/web/' | tidy "$build" ||
+        failed+=("clang-tidy (Linux)")
+    # The browser backend with the Emscripten build's commands, for Emscripten's target and
+    # system headers; the layer's headers are the Linux run's to check.
+    tracked 'src/platform/web/*.cpp' | tidy "$web" \
+        --extra-arg-before=--target=wasm32-unknown-emscripten \
+        --extra-arg=--sysroot=/usr/share/emscripten/cache/sysroot --extra-arg=-D__EMSCRIPTEN__ \
+        --header-filter='src/platform/web/.*' || failed+=("clang-tidy (web)")
     # The Windows backend with the cross build's commands. clang looks for MinGW's C++ library
     # under a GCC version folder, and Debian's posix-thread compiler keeps it in one that
     # clang does not take for a version (12-posix); so the compiler's own folders are given.
@@ -75,7 +84,7 @@ static)
     echo "cppcheck and clang-tidy: clean"
     ;;
 *)
-    echo "usage: scripts/lint.sh format | check-format | static BUILD WINDOWS_BUILD" >&2
+    echo "usage: scripts/lint.sh format | check-format | static BUILD WINDOWS_BUILD [WEB_BUILD]" >&2
     exit 2
     ;;
 esac

@@ -109,6 +109,10 @@ class TWebWindow : public INativeWindow {
   private:
     std::int32_t FId;
     TWinControl& FControl;
+    // Places the element at bounds; a panel's canvas of another size is painted afresh.
+    void Place(const TRect& bounds);
+    // Paints rect (client coordinates) again through a posted paint of the panel.
+    void InvalidateArea(const TRect& rect);
     TRect FInvalid;
     bool FExposePosted = false;
     std::function<void()> FLater;

@@ -26,12 +26,16 @@ std::int32_t PixelsPerInchFor(double ratio) {
 class TWebBackend;
 TWebBackend* gBackend = nullptr;
 
+// Starts the page's side and says the density a window lays out at there.
+std::int32_t StartPage() {
+    velometra_js_start();
+    return PixelsPerInchFor(velometra_js_ratio());
+}
+
 class TWebBackend final : public IBackend {
   public:
-    TWebBackend() {
-        velometra_js_start();
+    TWebBackend() : FPixelsPerInch(StartPage()) {
         gBackend = this;
-        FPixelsPerInch = PixelsPerInchFor(velometra_js_ratio());
         ReadColors();
     }
     ~TWebBackend() override { gBackend = nullptr; }
@@ -103,7 +107,7 @@ class TWebBackend final : public IBackend {
     TWebErrorReport FReport;
     TWebTextRenderer FText;
     std::map<TSystemColor, TColor> FColors;
-    std::int32_t FPixelsPerInch = DesignPixelsPerInch;
+    std::int32_t FPixelsPerInch;
     std::deque<void (*)()> FPosted;
 };
 

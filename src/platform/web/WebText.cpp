@@ -40,13 +40,13 @@ void TWebTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
     if (measure.Ink.Empty())
         return;
     // Only the pixels the glyphs can reach, inside the clip and the buffer, go to the page.
-    const std::int64_t left = std::max<std::int64_t>(
+    const auto left = std::max<std::int64_t>(
         {std::int64_t{x} + measure.Ink.Left, target.Clip.Left, target.OriginX});
-    const std::int64_t top = std::max<std::int64_t>(
+    const auto top = std::max<std::int64_t>(
         {std::int64_t{y} + measure.Ink.Top, target.Clip.Top, target.OriginY});
-    const std::int64_t right = std::min<std::int64_t>(
+    const auto right = std::min<std::int64_t>(
         {std::int64_t{x} + measure.Ink.Right, target.Clip.Right, target.Right()});
-    const std::int64_t bottom = std::min<std::int64_t>(
+    const auto bottom = std::min<std::int64_t>(
         {std::int64_t{y} + measure.Ink.Bottom, target.Clip.Bottom, target.Bottom()});
     if (left >= right || top >= bottom)
         return;

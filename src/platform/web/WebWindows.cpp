@@ -102,7 +102,7 @@ TWebWindow::TWebWindow(std::int32_t id, TWinControl& control) : FId(id), FContro
     if (gForm == nullptr && dynamic_cast<TForm*>(&control) != nullptr)
         gForm = this;
     // An element starts where its control is; the layer sets only what changes afterwards.
-    SetBounds(control.BoundsRect());
+    Place(control.BoundsRect());
 }
 
 TWebWindow::~TWebWindow() {
@@ -120,10 +120,14 @@ TWebWindow* TWebWindow::Find(std::int32_t id) {
 }
 
 void TWebWindow::SetBounds(const TRect& bounds) {
+    Place(bounds);
+}
+
+void TWebWindow::Place(const TRect& bounds) {
     velometra_js_set_bounds(FId, bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     // A canvas of another size starts blank: it is painted whole again.
     if (dynamic_cast<TPanel*>(&FControl) != nullptr)
-        Invalidate(Rect(0, 0, bounds.Width(), bounds.Height()));
+        InvalidateArea(Rect(0, 0, bounds.Width(), bounds.Height()));
 }
 
 void TWebWindow::SetText(const String& text) {
@@ -163,6 +167,10 @@ void TWebWindow::SetFocus() {
 }
 
 void TWebWindow::Invalidate(const TRect& rect) {
+    InvalidateArea(rect);
+}
+
+void TWebWindow::InvalidateArea(const TRect& rect) {
     const TRect client = FControl.ClientRect();
     const TRect part = rect.Intersected(client);
     if (part.Empty())
