@@ -4,6 +4,8 @@ its own browser profile (webharness.py). Run by ctest from the Linux build (test
 import base64
 import json
 import os
+import shutil
+import tempfile
 import time
 import unittest
 
@@ -142,10 +144,19 @@ class PageTest(unittest.TestCase):
                              % (ratio, index))
 
 
+# Counts what the page's Content-Security-Policy refused, from the document's start.
+CSP_WATCH = """
+window.cspViolations = [];
+document.addEventListener('securitypolicyviolation',
+  (e) => window.cspViolations.push(e.violatedDirective + ' ' + e.blockedURI));
+"""
+
+
 class LayoutTest(PageTest):
     def test_window_captions_layout_and_font(self):
-        self.browser.open(self.site.url)
         b = self.browser
+        b.call("Page.addScriptToEvaluateOnNewDocument", source=CSP_WATCH)
+        b.open(self.site.url)
         self.assertEqual(b.evaluate("document.title"), "Velometra")
         self.assertEqual(b.evaluate("document.getElementById('velometra-caption').textContent"),
                          "DIDATTICA PER LE SCUOLE a richiesta i sorgenti velometra@example.org")
@@ -181,6 +192,8 @@ class LayoutTest(PageTest):
                            ".map(e => getComputedStyle(e).fontSize)")
         self.assertEqual(fonts, ["12px"] * 4)
         self.assertEqual(self.focused(), "Start Simulazione", "the first button has the focus")
+        # The policy allows all the page does: nothing it asked for was refused.
+        self.assertEqual(b.evaluate("window.cspViolations"), [])
         b.screenshot("page-ratio1-default")
 
     def test_instruments_at_ratios_one_one_and_a_half_and_two(self):
@@ -384,6 +397,57 @@ class OfflineTest(PageTest):
         self.assertTrue(urls)
         others = [u for u in urls if not u.startswith(self.site.url)]
         self.assertEqual(others, [])
+
+    def test_a_new_version_replaces_the_whole_set(self):
+        b = self.browser
+        # A copy of the site, so that a new version can be put in its place.
+        folder = tempfile.mkdtemp(prefix="velometra-site-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        copy = os.path.join(folder, "site")
+        shutil.copytree(webharness.SITE, copy)
+        self.site.stop()
+        self.site = webharness.Site(copy)
+        self.addCleanup(self.site.stop)
+        b.open(self.site.url)
+        b.evaluate("navigator.serviceWorker.ready.then(() => 1)", await_promise=True)
+        b.reload()
+        b.wait_for("!!navigator.serviceWorker.controller", 10)
+        old = b.evaluate("caches.keys()", await_promise=True)
+        tail = "fetch('Velometra.js').then(r => r.text()).then(t => t.slice(-40))"
+        # The new version: another script and the worker that keeps it.
+        with open(os.path.join(copy, "Velometra.js"), "a") as f:
+            f.write("\n// the new version\n")
+        with open(os.path.join(copy, "sw.js")) as f:
+            worker = f.read()
+        self.assertIn(old[0], worker)
+        with open(os.path.join(copy, "sw.js"), "w") as f:
+            f.write(worker.replace(old[0], "velometra-newversion"))
+        # The page open now finds the new worker, which fills its own cache and waits: the page
+        # is still served the old script.
+        b.reload()
+        deadline = time.monotonic() + 15
+        while not b.evaluate("navigator.serviceWorker.getRegistration().then(r => !!(r &&"
+                             " r.waiting))", await_promise=True):
+            self.assertLess(time.monotonic(), deadline, "no new worker waiting")
+            time.sleep(0.2)
+        self.assertNotIn("new version", b.evaluate(tail, await_promise=True))
+        self.assertEqual(sorted(b.evaluate("caches.keys()", await_promise=True)),
+                         sorted([old[0], "velometra-newversion"]))
+        # Every tab of the old version closed: the next visit gets the new one whole, and the
+        # old cache is gone.
+        b.open("about:blank", started=False)
+        time.sleep(0.5)
+        b.open(self.site.url)
+        deadline = time.monotonic() + 15
+        while b.evaluate("caches.keys()", await_promise=True) != ["velometra-newversion"]:
+            self.assertLess(time.monotonic(), deadline, "the old version's cache stays")
+            time.sleep(0.2)
+            b.reload()
+        self.assertIn("new version", b.evaluate(tail, await_promise=True))
+        kept = b.evaluate("caches.open('velometra-newversion').then(c => c.keys())"
+                          ".then(k => k.map(r => r.url))", await_promise=True)
+        self.assertIn(self.site.url + "Velometra.wasm", kept)
+        self.assertIn(self.site.url + "Velometra.js", kept)
 
     def test_installable_manifest(self):
         b = self.browser
