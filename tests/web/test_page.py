@@ -279,15 +279,21 @@ class InputTest(PageTest):
         b.click_button("SVUOTA")
         time.sleep(1.5)
         self.assertLess(self.meters()[1]["now"], level, "SVUOTA empties")
-        # Ticks come about every 50 ms: a litre each, not made up when late.
+        # Ticks come about every 50 ms: a litre each, not made up when late. The meter says
+        # the level when the layer announces it; each change is taken with its time.
+        b.evaluate("window.levels = []; new MutationObserver(() => { const m ="
+                   " document.querySelectorAll('.velometra-meter')[1];"
+                   " window.levels.push([performance.now(), +m.ariaValueNow]); }).observe("
+                   "document.querySelectorAll('.velometra-meter')[1], {attributes: true,"
+                   " attributeFilter: ['aria-valuenow']})")
         b.click_button("RIEMPI")
-        self.settle_meters()
-        start = self.meters()[1]["now"]
-        time.sleep(3)
-        self.settle_meters()
-        gained = self.meters()[1]["now"] - start
-        self.assertGreater(gained, 3.0 / 0.050 * 0.6, "too few ticks")
-        self.assertLess(gained, 4.3 / 0.050 * 1.05, "more ticks than 50 ms give")
+        time.sleep(4.5)
+        levels = b.evaluate("window.levels")
+        self.assertGreaterEqual(len(levels), 3, levels)
+        (t0, v0), (t1, v1) = levels[0], levels[-1]
+        rate = (v1 - v0) / ((t1 - t0) / 1000)
+        self.assertGreater(rate, 20 * 0.6, "too few ticks: %.1f litres a second" % rate)
+        self.assertLess(rate, 20 * 1.1, "more ticks than 50 ms give: %.1f a second" % rate)
 
 
 class AccessibilityTest(PageTest):
