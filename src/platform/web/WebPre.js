@@ -135,6 +135,8 @@ var VelometraPage = (function () {
       query.removeEventListener('change', changed);
       RatioChanged();
     });
+    // A change between reading the ratio and asking about it would never come.
+    if (Ratio() !== ratio) setTimeout(RatioChanged, 0);
   }
 
   function RatioChanged() {
