@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // The page's functions (WebLibrary.js). Texts go as UTF-16 code units with their count;
@@ -160,12 +162,11 @@ class TWebTextRenderer final : public ITextRenderer {
         TPoint Extent;
         TRect Ink;
     };
-    // The last text measured: TextOut measures and then draws, and the ink follows.
-    String FLastText;
-    String FLastName;
-    std::int32_t FLastHeight = 0;
-    TMeasure FLast;
-    bool FLastValid = false;
+    // Measures kept by face, height and text: a paint measures the dial's labels and title
+    // again each time, and asking the page costs more than looking them up. Bounded, since a
+    // reading can take any value.
+    std::unordered_map<std::u16string, TMeasure> FMeasures;
+    std::u16string FKey;
     std::vector<std::uint8_t> FBytes;
     const TMeasure& Measure(const TFont& font, const String& text);
 };

@@ -34,6 +34,18 @@ var VelometraPage = (function () {
     return out;
   }
 
+  // Setting a context's font parses it: the text scratch keeps the one it has, and the
+  // ascent that goes with it.
+  var scratchFont = '';
+  var scratchAscent = 0;
+
+  function UseFont(font) {
+    if (font === scratchFont) return;
+    scratchContext.font = font;
+    scratchFont = font;
+    scratchAscent = Math.round(scratchContext.measureText('').fontBoundingBoxAscent);
+  }
+
   function Css(rgb) {
     return 'rgb(' + (rgb & 0xFF) + ',' + ((rgb >> 8) & 0xFF) + ',' + ((rgb >> 16) & 0xFF) + ')';
   }
@@ -414,10 +426,9 @@ var VelometraPage = (function () {
     // The text cell's width and height, and the box its ink can reach relative to the
     // cell's top-left corner, into six 32-bit integers at out.
     MeasureText: function (namePointer, nameLength, height, textPointer, textLength, out) {
-      var font = FontString(Text(namePointer, nameLength), height);
+      UseFont(FontString(Text(namePointer, nameLength), height));
       var text = Text(textPointer, textLength);
       var c = scratchContext;
-      c.font = font;
       var m = c.measureText(text);
       var ascent = Math.round(m.fontBoundingBoxAscent);
       var descent = Math.round(m.fontBoundingBoxDescent);
@@ -441,12 +452,12 @@ var VelometraPage = (function () {
         scratch.width = Math.max(scratch.width, bytesWidth);
         scratch.height = Math.max(scratch.height, bytesHeight);
         c = scratchContext = scratch.getContext('2d', { willReadFrequently: true });
+        scratchFont = ''; // a resized canvas forgets its context's state
       }
       var n = bytesWidth * bytesHeight * 4;
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, pointer, n);
       c.putImageData(new ImageData(bytes, bytesWidth, bytesHeight), 0, 0);
-      c.font = FontString(Text(namePointer, nameLength), height);
-      var m = c.measureText('');
+      UseFont(FontString(Text(namePointer, nameLength), height));
       c.fillStyle = Css(rgb);
       c.textBaseline = 'alphabetic';
       c.textAlign = 'left';
@@ -454,7 +465,7 @@ var VelometraPage = (function () {
       c.beginPath();
       c.rect(0, 0, bytesWidth, bytesHeight);
       c.clip();
-      c.fillText(Text(textPointer, textLength), x, y + Math.round(m.fontBoundingBoxAscent));
+      c.fillText(Text(textPointer, textLength), x, y + scratchAscent);
       c.restore();
       var drawn = c.getImageData(0, 0, bytesWidth, bytesHeight).data;
       new Uint8Array(HEAPU8.buffer, pointer, n).set(drawn);

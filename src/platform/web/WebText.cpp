@@ -8,20 +8,23 @@
 namespace vcl::web {
 
 const TWebTextRenderer::TMeasure& TWebTextRenderer::Measure(const TFont& font, const String& text) {
-    if (FLastValid && FLastHeight == font.Height() && SameChars(FLastText, text) &&
-        SameChars(FLastName, font.Name()))
-        return FLast;
+    FKey.assign(font.Name());
+    FKey.push_back(u'\0');
+    FKey.push_back(static_cast<char16_t>(font.Height() & 0xFFFF));
+    FKey.push_back(static_cast<char16_t>((font.Height() >> 16) & 0xFFFF));
+    FKey += text;
+    if (const auto it = FMeasures.find(FKey); it != FMeasures.end())
+        return it->second;
+    if (FMeasures.size() >= 1024)
+        FMeasures.clear();
     std::array<std::int32_t, 6> out{};
     velometra_js_measure_text(font.Name().data(), font.Name().size(), font.Height(), text.data(),
                               text.size(), out.data());
-    FLast.Extent = {out[0], out[1]};
-    FLast.Ink =
+    TMeasure measure;
+    measure.Extent = {out[0], out[1]};
+    measure.Ink =
         out[2] < out[4] && out[3] < out[5] ? TRect{out[2], out[3], out[4], out[5]} : TRect{};
-    FLastText = text;
-    FLastName = font.Name();
-    FLastHeight = font.Height();
-    FLastValid = true;
-    return FLast;
+    return FMeasures.emplace(FKey, measure).first->second;
 }
 
 TPoint TWebTextRenderer::Extent(const TFont& font, const String& text) {
