@@ -56,8 +56,9 @@ run: deps-run
 	scripts/run.sh $(BUILD_DIR)/Velometra
 
 # The Linux suite, the Windows program's suites under Wine (they need `make windows`) and the
-# page's: its WebAssembly suites under node and the site in headless Chromium (`make web`).
-test: deps-test build windows web
+# page's: its WebAssembly suites under node, the site and its archive, and the page in headless
+# Chromium (`make package-web`, which makes the site first).
+test: deps-test build windows package-web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer. The exit-time leak
