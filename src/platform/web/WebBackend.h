@@ -56,8 +56,8 @@ void velometra_js_measure_text(const char16_t* name, std::size_t nameLength, std
                                const char16_t* text, std::size_t textLength, std::int32_t* out);
 void velometra_js_draw_text(const char16_t* name, std::size_t nameLength, std::int32_t height,
                             std::int32_t rgb, const char16_t* text, std::size_t textLength,
-                            std::uint8_t* pixels, std::int32_t width, std::int32_t boxWidth,
-                            std::int32_t boxHeight, std::int32_t x, std::int32_t y);
+                            std::uint8_t* pixels, std::int32_t boxWidth, std::int32_t boxHeight,
+                            std::int32_t x, std::int32_t y);
 void velometra_js_show_report(const char16_t* title, std::size_t titleLength, const char16_t* text,
                               std::size_t textLength);
 void velometra_js_show_fatal(const char16_t* title, std::size_t titleLength, const char16_t* text,

@@ -47,9 +47,9 @@ mergeInto(LibraryManager.library, {
   velometra_js_measure_text: function (name, nameLength, height, text, textLength, out) {
     VelometraPage.MeasureText(name, nameLength, height, text, textLength, out);
   },
-  velometra_js_draw_text: function (name, nameLength, height, rgb, text, textLength, pixels, width,
+  velometra_js_draw_text: function (name, nameLength, height, rgb, text, textLength, pixels,
                                     boxWidth, boxHeight, x, y) {
-    VelometraPage.DrawText(name, nameLength, height, rgb, text, textLength, pixels, width, boxWidth,
+    VelometraPage.DrawText(name, nameLength, height, rgb, text, textLength, pixels, boxWidth,
                            boxHeight, x, y);
   },
   velometra_js_show_report: function (title, titleLength, text, textLength) {

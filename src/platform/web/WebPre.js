@@ -15,7 +15,6 @@ var VelometraPage = (function () {
   var ratio = 1;
   var scratch = null; // the canvas texts are drawn on
   var scratchContext = null;
-  var metricsCache = new Map();
   var posted = false;
   var channel = null;
   var fontReady = false;
@@ -55,10 +54,17 @@ var VelometraPage = (function () {
     return (devicePixels / ratio) + 'px';
   }
 
+  // The face asked for, the bundled one where the device has not got it, then any.
+  function Families(name) {
+    return '"' + name.replace(/["\\]/g, '') + '", "' + kFallbackFamily + '", sans-serif';
+  }
+
+  // A negative height is the character height without internal leading, which is the CSS
+  // font size; a positive one is the whole cell, taken as the same size (as Qt's backend does).
   function FontString(name, height) {
     var size = height < 0 ? -height : height;
     if (size <= 0) size = 12;
-    return size + 'px "' + name.replace(/["\\]/g, '') + '", "' + kFallbackFamily + '", sans-serif';
+    return size + 'px ' + Families(name);
   }
 
   function Place(entry) {
@@ -307,7 +313,7 @@ var VelometraPage = (function () {
       var entry = windows[id];
       entry.fontHeight = height;
       var s = entry.element.style;
-      s.fontFamily = FontString(Text(namePointer, nameLength), 1).replace(/^1px /, '');
+      s.fontFamily = Families(Text(namePointer, nameLength));
       Place(entry);
       void color; // buttons keep the style sheet's colours, which follow the system's scheme
     },
@@ -445,8 +451,7 @@ var VelometraPage = (function () {
     // Draws text onto the width x height pixels (bytes R, G, B, A) at pointer, which it
     // blends with: the cell's top-left corner at (x, y) of them.
     DrawText: function (namePointer, nameLength, height, rgb, textPointer, textLength, pointer,
-                        width, bytesWidth, bytesHeight, x, y) {
-      void width;
+                        bytesWidth, bytesHeight, x, y) {
       var c = scratchContext;
       if (scratch.width < bytesWidth || scratch.height < bytesHeight) {
         scratch.width = Math.max(scratch.width, bytesWidth);

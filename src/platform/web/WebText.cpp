@@ -60,7 +60,7 @@ void TWebTextRenderer::Draw(const raster::TPixelBuffer& target, std::int32_t x, 
     ToCanvasBytes(box, FBytes);
     velometra_js_draw_text(font.Name().data(), font.Name().size(), font.Height(),
                            ColorToRGB(font.Color()), text.data(), text.size(), FBytes.data(),
-                           box.Width, box.Width, box.Height, static_cast<std::int32_t>(x - left),
+                           box.Width, box.Height, static_cast<std::int32_t>(x - left),
                            static_cast<std::int32_t>(y - top));
     FromCanvasBytes(FBytes, box);
 }
