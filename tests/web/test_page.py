@@ -299,6 +299,37 @@ class InputTest(PageTest):
         self.assertLess(rate, 20 * 1.1, "more ticks than 50 ms give: %.1f a second" % rate)
 
 
+    def test_ticks_missed_while_frozen_are_not_made_up(self):
+        b = self.browser
+        b.open(self.site.url)
+        b.evaluate("window.levels = []; new MutationObserver(() => { const m ="
+                   " document.querySelectorAll('.velometra-meter')[1];"
+                   " window.levels.push([performance.now(), +m.ariaValueNow]); }).observe("
+                   "document.querySelectorAll('.velometra-meter')[1], {attributes: true,"
+                   " attributeFilter: ['aria-valuenow']})")
+        b.click_button("RIEMPI")
+        time.sleep(2.5)
+        # Two seconds without timers, as the browser gives a page it freezes. Headless
+        # Chromium then keeps the page hidden, where it gets a timer once a second.
+        frozen_at = b.evaluate("performance.now()")
+        b.call("Page.setWebLifecycleState", state="frozen")
+        time.sleep(2.0)
+        b.call("Page.setWebLifecycleState", state="active")
+        time.sleep(3.5)
+        self.assertEqual(b.evaluate("document.visibilityState"), "hidden")
+        levels = b.evaluate("window.levels")
+        before = [v for t, v in levels if t < frozen_at]
+        after = [v for t, v in levels if t > frozen_at]
+        self.assertTrue(before and after, levels)
+        # Forty ticks were missed while frozen and some seventy more while hidden: made up,
+        # they would have filled a hundred litres. The tank runs slower instead, a litre or
+        # so a second, and goes on. (The last reading before the freeze may be up to a
+        # second, twenty litres, old: the meter changes at most once a second.)
+        gained = after[-1] - before[-1]
+        self.assertGreater(gained, 0, levels)
+        self.assertLess(gained, 20 + 15, "missed ticks were made up: %s" % levels)
+
+
 class AccessibilityTest(PageTest):
     def test_meters_with_names_values_and_throttled_changes(self):
         b = self.browser
