@@ -20,6 +20,8 @@ TEST(WebCodeModuleTest, AnExceptionsAddressLiesInThePagesModule) {
     ASSERT_TRUE(module->Path.has_value());
     EXPECT_EQ(*module->Path, "Velometra.wasm");
     EXPECT_EQ(module->Base, 0u);
+    // An offset into the module's bytes, not the runtime's mark for a line of its script.
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(error.Address()), std::uintptr_t{0x80000000u});
 }
 
 TEST(WebCodeModuleTest, TheLastChanceReportNamesTheModuleAndTheOffset) {

@@ -558,6 +558,10 @@ class ReportTest(PageTest):
         text = b.evaluate("document.querySelector('.velometra-failure pre').textContent")
         self.assertRegex(text, r"^Exception EOutOfResources in module Velometra\.wasm at "
                                r"[0-9A-F]{16}\.\r\nNot enough timers available\.\r\n$")
+        # The address is where in the .wasm the error was raised: an offset inside it.
+        offset = int(text.split(" at ")[1][:16], 16)
+        self.assertGreater(offset, 0)
+        self.assertLess(offset, os.path.getsize(os.path.join(webharness.SITE, "Velometra.wasm")))
         b.screenshot("page-failed-start")
 
 

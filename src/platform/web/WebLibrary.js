@@ -1,6 +1,22 @@
 // The functions the web backend's C++ calls in the page (declared in WebBackend.h): each
 // hands over to VelometraPage, the page's side of the backend (WebPre.js).
 mergeInto(LibraryManager.library, {
+  // The address an exception names in the last-chance report: the code offset in the .wasm
+  // of the code that raised it. The runtime's own takes the frame at the given depth even
+  // where that is one of its JavaScript trampolines (calls that can throw go through them),
+  // and then gives a line of the script instead; here the first WebAssembly frame from that
+  // depth on is taken. V8 names such a frame by its byte offset in the module, so the
+  // runtime's offset converter (which reads the whole .wasm again at start-up) is not needed.
+  emscripten_return_address__deps: [],
+  emscripten_return_address: function (level) {
+    var callstack = new Error().stack.split('\n');
+    if (callstack[0] == 'Error') callstack.shift();
+    for (var i = level + 2; i < callstack.length; ++i) {
+      var match = /\bwasm-function\[\d+\]:0x([0-9a-f]+)/.exec(callstack[i]);
+      if (match) return parseInt(match[1], 16);
+    }
+    return 0;
+  },
   velometra_js_start: function () { VelometraPage.Start(); },
   // Leaves main for the browser's event loop with the program's start-up still on the stack:
   // the frames the unwinding gives up are taken back before anything runs again (WebPre.js).
