@@ -295,7 +295,9 @@ class InputTest(PageTest):
         self.assertGreaterEqual(len(levels), 3, levels)
         (t0, v0), (t1, v1) = levels[0], levels[-1]
         rate = (v1 - v0) / ((t1 - t0) / 1000)
-        self.assertGreater(rate, 20 * 0.6, "too few ticks: %.1f litres a second" % rate)
+        # Below: a loaded machine (the whole suite runs two at a time) delays ticks, but a page
+        # ticking once a second, as a hidden one does, is far under this.
+        self.assertGreater(rate, 5, "too few ticks: %.1f litres a second" % rate)
         self.assertLess(rate, 20 * 1.1, "more ticks than 50 ms give: %.1f a second" % rate)
 
 
