@@ -1,8 +1,8 @@
 #include "platform/Controls.h"
 
+#include "platform/Announcements.h"
 #include "platform/Backend.h"
 #include "platform/Forms.h"
-#include "platform/Platform.h"
 #include "platform/Presentation.h"
 #include "platform/SysUtils.h"
 
@@ -63,16 +63,6 @@ void TControl::ChangeScale(std::int32_t multiplier, std::int32_t divisor) {
 
 namespace {
 
-// Announcements are spaced this far apart: about what a screen reader can speak.
-constexpr std::chrono::milliseconds kAnnounceInterval{1000};
-// A change held back is told by the first change after the interval, which a surface that
-// keeps changing brings within a tick; the timer waits this much longer, so that it tells
-// only the last change of a surface that stopped, and does not wake the program once a
-// second on its own while the ticks go on.
-constexpr std::chrono::milliseconds kAnnounceFallback{60};
-
-TAccessibleAnnouncement gListener;
-
 // Digits (and sign) of an integral value.
 std::size_t DigitCount(double value) {
     return IntToStr(std::llround(value)).size();
@@ -91,11 +81,8 @@ String ReadingText(const TAccessibleState& state) {
     return text;
 }
 
-void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener) {
-    gListener = std::move(listener);
-}
-
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner)
+    : TControl(owner), FAnnouncer(std::make_unique<TAnnouncer>(*this)) {}
 
 TWinControl::~TWinControl() {
     DestroyHandle();
@@ -113,18 +100,13 @@ void TWinControl::HandleNeeded() {
     }
     FHandle = CreateNativeWindow(parentHandle);
     FHandle->SetFont(Font());
-    // The state the window opens with is where announcements start from, not a change.
-    FAnnounced.clear();
-    for (const TPaintBox* box : AccessibleBoxes())
-        FAnnounced.emplace_back(box, box->AccessibleState());
+    FAnnouncer->HandleCreated();
     HandleCreated();
 }
 
 void TWinControl::DestroyHandle() {
     FHandle.reset();
-    FAnnounced.clear();
-    FAnnouncedOnce = false;
-    FAnnouncePending = false;
+    FAnnouncer->HandleDestroyed();
 }
 
 void TWinControl::Invalidate() {
@@ -189,48 +171,7 @@ std::vector<TPaintBox*> TWinControl::AccessibleBoxes() const {
 }
 
 void TWinControl::SurfaceInvalidated() {
-    // Not gated on whether a screen reader listens: one may attach at any time, and the
-    // check costs one comparison per second.
-    if (FHandle == nullptr)
-        return;
-    const auto since = TClock::now() - FLastAnnouncement;
-    if (!FAnnouncedOnce || since >= kAnnounceInterval) {
-        if (FAnnouncePending)
-            FHandle->CancelLater();
-        Announce();
-        return;
-    }
-    if (FAnnouncePending)
-        return;
-    // A change inside the quiet second is announced when the second is over.
-    FAnnouncePending = true;
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(kAnnounceInterval - since + kAnnounceFallback);
-    FHandle->CallLater(static_cast<std::uint32_t>(wait.count()), [this] { Announce(); });
-}
-
-void TWinControl::Announce() {
-    FAnnouncePending = false;
-    FAnnouncedOnce = true;
-    FLastAnnouncement = TClock::now();
-    const auto boxes = AccessibleBoxes();
-    for (std::size_t index = 0; index < boxes.size(); ++index) {
-        const TPaintBox* box = boxes[index];
-        const TAccessibleState now = box->AccessibleState();
-        auto it = std::find_if(FAnnounced.begin(), FAnnounced.end(),
-                               [box](const auto& entry) { return entry.first == box; });
-        if (it == FAnnounced.end()) {
-            FAnnounced.emplace_back(box, now);
-            continue; // the first look at a paint box is its starting state, not a change
-        }
-        if (it->second == now)
-            continue;
-        const TAccessibleState before = std::exchange(it->second, now);
-        if (gListener)
-            gListener(*box, now);
-        if (FHandle != nullptr)
-            FHandle->AccessibleChanged(*box, index, before, now);
-    }
+    FAnnouncer->SurfaceInvalidated();
 }
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}

@@ -7,7 +7,6 @@
 #include "platform/Components.h"
 #include "platform/Graphics.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +16,8 @@ namespace vcl {
 
 class TWinControl;
 class TPaintBox;
+// What assistive technology hears of a control's paint boxes: platform/Announcements.h.
+class TAnnouncer;
 // The native window behind a windowed control, and a backend's paint of a panel: see
 // platform/Backend.h, the one header that says what a backend provides.
 class INativeWindow;
@@ -145,18 +146,11 @@ class TWinControl : public TControl {
   private:
     friend class TControl;
     friend class TPaintBox;
-    using TClock = std::chrono::steady_clock;
     std::vector<TControl*> FControls;
     std::int32_t FTabOrder = -1;
     bool FTabStop = false;
     std::unique_ptr<INativeWindow> FHandle;
-    // What assistive technology was last told of each accessible paint box.
-    std::vector<std::pair<const TPaintBox*, TAccessibleState>> FAnnounced;
-    TClock::time_point FLastAnnouncement{};
-    bool FAnnouncedOnce = false;
-    bool FAnnouncePending = false;
-
-    void Announce();
+    std::unique_ptr<TAnnouncer> FAnnouncer;
 };
 
 // A raised, bevelled area whose windowless paint boxes it paints.
