@@ -173,7 +173,7 @@ class AnnouncementsTest : public ::testing::Test {
         }
         Clock.At(at);
     }
-    // The last call the window was asked to make: none waits any longer.
+    // Moves the clock on to the call the window waits with, if any, and makes it.
     void RunLater() {
         if (Window.Later)
             MoveTo(Window.Later->Due);
