@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
+#include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <algorithm>
@@ -92,6 +94,21 @@ inline std::vector<bool> Differences(const raster::TPixelBuffer& a, const raster
         for (int x = 0; x < a.Width; ++x)
             mask[static_cast<std::size_t>(y) * a.Width + x] = a.At(x, y) != b.At(x, y);
     return mask;
+}
+
+// The pixels of after that differ from before, a Copy of an earlier picture of the same size,
+// as a region of the picture: what a put-up of the change has to cover.
+inline QRegion ChangedRegion(const std::vector<raster::TPixel>& before,
+                             const raster::TPixelBuffer& after) {
+    const raster::TPixelBuffer kept{const_cast<raster::TPixel*>(before.data()), after.Width,
+                                    after.Height, after.Width};
+    const std::vector<bool> differ = Differences(kept, after);
+    QRegion changed;
+    for (int y = 0; y < after.Height; ++y)
+        for (int x = 0; x < after.Width; ++x)
+            if (differ[static_cast<std::size_t>(y) * after.Width + x])
+                changed += QRect(x, y, 1, 1);
+    return changed;
 }
 
 // Where test pictures go: the build tree's test-artifacts folder, or VELOMETRA_ARTIFACTS.
