@@ -86,47 +86,16 @@ void TFont::SetSize(std::int32_t points) {
     FHeight = -MulDiv(points, ScreenPixelsPerInch, 72);
 }
 
-void TCanvas::Bind(const raster::TPixelBuffer& target, raster::TPixel background) {
-    FRecord = nullptr;
-    FTarget = target;
-    FBackground = background;
-    FBackgroundPending = FTarget.Pixels != nullptr;
-}
-
 void TCanvas::BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
                          raster::TPixel background, const TPaintRecord* measured) {
-    FTarget = {};
-    FBackgroundPending = false;
     FRecord = &record;
     FMeasured = measured != &record ? measured : nullptr;
     FRecord->Start(width, height, background);
 }
 
 void TCanvas::Unbind() {
-    if (FTarget.Pixels != nullptr) {
-        Prepare();
-        if (ITextRenderer* renderer = TextRenderer())
-            renderer->Release(FTarget);
-    }
-    FTarget = {};
     FRecord = nullptr;
     FMeasured = nullptr;
-}
-
-void TCanvas::Prepare() {
-    if (!FBackgroundPending)
-        return;
-    FBackgroundPending = false;
-    raster::FillRect(FTarget, 0, 0, FTarget.Width, FTarget.Height, FBackground);
-}
-
-void TCanvas::Emit(const TPaintOp& op) {
-    if (FRecord != nullptr) {
-        FRecord->Add(op);
-        return;
-    }
-    Prepare();
-    DrawPaintOp(op, nullptr, nullptr, FTarget);
 }
 
 TPaintOp TCanvas::Shape(TPaintOpKind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -153,10 +122,7 @@ void TCanvas::FillRect(const TRect& rect) {
     op.Y1 = rect.Top;
     op.X2 = rect.Right;
     op.Y2 = rect.Bottom;
-    if (FRecord == nullptr && rect.Left <= 0 && rect.Top <= 0 && rect.Right >= FTarget.Width &&
-        rect.Bottom >= FTarget.Height)
-        FBackgroundPending = false; // every pixel is about to be written anyway
-    Emit(op);
+    FRecord->Add(op);
 }
 
 void TCanvas::Rectangle(const TRect& rect) {
@@ -166,7 +132,6 @@ void TCanvas::Rectangle(const TRect& rect) {
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (!Bound())
         return;
-    Prepare();
     if (Brush.Style() == bsSolid) {
         // The inside lies within the outline; normalising first keeps swapped boxes alike.
         TPaintOp inside;
@@ -176,17 +141,17 @@ void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
         inside.Y1 = std::min(y1, y2);
         inside.X2 = std::max(x1, x2);
         inside.Y2 = std::max(y1, y2);
-        Emit(inside);
+        FRecord->Add(inside);
     }
     TPaintOp outline = Shape(TPaintOpKind::FrameRect, x1, y1, x2, y2);
     outline.Filled = false;
     outline.Fill = 0;
-    Emit(outline);
+    FRecord->Add(outline);
 }
 
 void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (Bound())
-        Emit(Shape(TPaintOpKind::Ellipse, x1, y1, x2, y2));
+        FRecord->Add(Shape(TPaintOpKind::Ellipse, x1, y1, x2, y2));
 }
 
 void TCanvas::Polygon(std::initializer_list<TPoint> points) {
@@ -194,21 +159,8 @@ void TCanvas::Polygon(std::initializer_list<TPoint> points) {
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
-    if (!Bound())
-        return;
-    const TPaintOp op = Shape(TPaintOpKind::Polygon, 0, 0, 0, 0);
-    if (FRecord != nullptr) {
-        FRecord->AddPolygon(op, points);
-        return;
-    }
-    Prepare();
-    FVertices.resize(points.size());
-    std::transform(points.begin(), points.end(), FVertices.begin(), [](const TPoint& p) {
-        return raster::TVertex{p.X, p.Y};
-    });
-    TPaintOp drawn = op;
-    drawn.Count = static_cast<std::uint32_t>(FVertices.size());
-    DrawPaintOp(drawn, FVertices.data(), nullptr, FTarget);
+    if (Bound())
+        FRecord->AddPolygon(Shape(TPaintOpKind::Polygon, 0, 0, 0, 0), points);
 }
 
 void TCanvas::MoveTo(std::int32_t x, std::int32_t y) {
@@ -220,7 +172,7 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
         TPaintOp op = Shape(TPaintOpKind::Line, FPenPos.X, FPenPos.Y, x, y);
         op.Filled = false;
         op.Fill = 0;
-        Emit(op);
+        FRecord->Add(op);
     }
     FPenPos = {x, y};
 }
@@ -267,22 +219,14 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
         op.Y1 = y;
         op.X2 = right;
         op.Y2 = SaturatingAdd(y, extent.Y);
-        const auto fill = [&](TPaintText& item) {
+        FRecord->AddText(op, [&](TPaintText& item) {
             item.Font = Font;
             item.Color = op.Color;
             item.Text = text;
             item.Extent = extent;
             item.Ink =
                 before != nullptr ? before->Ink : TextRenderer()->InkBounds(Font, text, extent);
-        };
-        if (FRecord != nullptr) {
-            FRecord->AddText(op, fill);
-        } else {
-            Prepare();
-            TPaintText item;
-            fill(item);
-            DrawPaintOp(op, nullptr, &item, FTarget);
-        }
+        });
     }
     FPenPos = {right, y};
 }

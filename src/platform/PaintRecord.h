@@ -105,8 +105,7 @@ class TPaintRecord {
 };
 
 // Draws op onto target, within target's clip: vertices are a polygon's, text a text's.
-// Texts go through the text cache and the installed text renderer. The canvas draws
-// through here too, so a replay sets exactly the pixels a direct draw sets.
+// Texts go through the text cache and the installed text renderer.
 void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPaintText* text,
                  const raster::TPixelBuffer& target);
 

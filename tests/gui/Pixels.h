@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Graphics.h"
+#include "platform/PaintRecord.h"
 #include "platform/raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
+#include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <algorithm>
@@ -60,8 +63,17 @@ inline std::vector<raster::TPixel> Copy(const raster::TPixelBuffer& surface) {
     return pixels;
 }
 
-// A pixel buffer of the test's own with a canvas bound to it, for references and for sizes
-// the layout never gives. The canvas stays bound until Pixels() ends the drawing.
+// Replays record into target and has the text renderer let go of target, as a paint box's
+// paint does.
+inline void Replay(const vcl::TPaintRecord& record, const raster::TPixelBuffer& target) {
+    record.Replay(target);
+    if (vcl::ITextRenderer* renderer = vcl::TextRenderer())
+        renderer->Release(target);
+}
+
+// A pixel buffer of the test's own with a canvas recording for it, for references and for
+// sizes the layout never gives. The canvas stays bound until Pixels() ends the drawing and
+// replays it into the buffer, as a paint box's paint is recorded and replayed.
 class TTestSurface {
   public:
     vcl::TCanvas Canvas;
@@ -69,18 +81,22 @@ class TTestSurface {
         : FPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                   Px(background)),
           FBuffer{FPixels.data(), width, height, width} {
-        Canvas.Bind(FBuffer, Px(background));
+        Canvas.BindRecord(FRecord, width, height, Px(background));
     }
     ~TTestSurface() { Canvas.Unbind(); }
     TTestSurface(const TTestSurface&) = delete;
     TTestSurface& operator=(const TTestSurface&) = delete;
     // Ends the drawing and returns the pixels.
     const raster::TPixelBuffer& Pixels() {
-        Canvas.Unbind();
+        if (Canvas.Bound()) {
+            Canvas.Unbind();
+            Replay(FRecord, FBuffer);
+        }
         return FBuffer;
     }
 
   private:
+    vcl::TPaintRecord FRecord;
     std::vector<raster::TPixel> FPixels;
     raster::TPixelBuffer FBuffer;
 };
@@ -92,6 +108,21 @@ inline std::vector<bool> Differences(const raster::TPixelBuffer& a, const raster
         for (int x = 0; x < a.Width; ++x)
             mask[static_cast<std::size_t>(y) * a.Width + x] = a.At(x, y) != b.At(x, y);
     return mask;
+}
+
+// The pixels of after that differ from before, a Copy of an earlier picture of the same size,
+// as a region of the picture: what a put-up of the change has to cover.
+inline QRegion ChangedRegion(const std::vector<raster::TPixel>& before,
+                             const raster::TPixelBuffer& after) {
+    const raster::TPixelBuffer kept{const_cast<raster::TPixel*>(before.data()), after.Width,
+                                    after.Height, after.Width};
+    const std::vector<bool> differ = Differences(kept, after);
+    QRegion changed;
+    for (int y = 0; y < after.Height; ++y)
+        for (int x = 0; x < after.Width; ++x)
+            if (differ[static_cast<std::size_t>(y) * after.Width + x])
+                changed += QRect(x, y, 1, 1);
+    return changed;
 }
 
 // Where test pictures go: the build tree's test-artifacts folder, or VELOMETRA_ARTIFACTS.

@@ -109,13 +109,14 @@ TEST_F(PropertyTest, GaugeOnAreasAnywhereInTheCoordinateRange) {
     std::vector<raster::TPixel> pixels(64 * 64);
     const raster::TPixelBuffer buffer{pixels.data(), 64, 64, 64};
     TCanvas canvas;
+    TPaintRecord record;
     for (int round = 0; round < 400; ++round) {
         const TRect area =
             Rect(Interesting(Rng), Interesting(Rng), Interesting(Rng), Interesting(Rng));
         Form->SetMinValue(0);
         Form->SetMaxValue(static_cast<std::int32_t>(Rng() % 120));
         Form->SetCurrentValue(static_cast<std::int32_t>(Rng() % 130) - 10);
-        canvas.Bind(buffer, Px(clBtnFace));
+        canvas.BindRecord(record, buffer.Width, buffer.Height, Px(clBtnFace));
         canvas.Font.SetHeight(-12);
         try {
             Form->DrawGauge(canvas, area);
@@ -127,7 +128,10 @@ TEST_F(PropertyTest, GaugeOnAreasAnywhereInTheCoordinateRange) {
                 << Utf8(m) << " for area " << area.Left << "," << area.Top << "," << area.Right
                 << "," << area.Bottom;
         }
+        // What was recorded, up to the error if one came, is replayed as a paint box's paint
+        // is: the parts far off are clipped there.
         canvas.Unbind();
+        Replay(record, buffer);
     }
 }
 

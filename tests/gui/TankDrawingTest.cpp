@@ -106,9 +106,8 @@ class TankDrawingTest : public TForm1Fixture {
     // The picture drawn independently: shapes as plain filled rectangles in paint order, text
     // by the same renderer in black with a clear brush at 10 and 12 points.
     std::vector<raster::TPixel> Reference(const TTankPicture& p, int width, int height) const {
-        std::vector<raster::TPixel> pixels(static_cast<std::size_t>(width) * height);
-        TCanvas c;
-        c.Bind({pixels.data(), width, height, width}, Px(clWhite));
+        TTestSurface own(width, height, clWhite);
+        TCanvas& c = own.Canvas;
         const auto fill = [&c](TColor color, std::int32_t l, std::int32_t t, std::int32_t r,
                                std::int32_t b) {
             c.Brush.SetColor(color);
@@ -131,8 +130,7 @@ class TankDrawingTest : public TForm1Fixture {
             c.TextOut(p.LabelX, p.TickRows[i] - p.LabelRise, IntToStr(i * 80) + u" L");
         c.Font.SetSize(12);
         c.TextOut(p.ReadoutAt.X, p.ReadoutAt.Y, ReadoutText(p.ReadoutLevel));
-        c.Unbind();
-        return pixels;
+        return Copy(own.Pixels());
     }
 
     void ExpectPicture(const raster::TPixelBuffer& s, const TTankPicture& p) {

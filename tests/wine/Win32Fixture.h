@@ -46,6 +46,15 @@ inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
     return result;
 }
 
+// One pixel of a panel as its window shows it.
+inline COLORREF PanelPixel(const vcl::TPanel& panel, int x, int y) {
+    HWND wnd = vcl::win32::Wnd(panel);
+    HDC dc = GetDC(wnd);
+    const COLORREF pixel = GetPixel(dc, x, y);
+    ReleaseDC(wnd, dc);
+    return pixel;
+}
+
 // The running backend's services with report in place of its own: null sends reports to
 // standard error, and no test waits on a message box.
 inline vcl::TServices WithReport(vcl::IErrorReport* report) {
