@@ -1,9 +1,9 @@
 #include "platform/Controls.h"
 
 #include "platform/Announcements.h"
+#include "platform/Application.h"
 #include "platform/Backend.h"
-#include "platform/Forms.h"
-#include "platform/Presentation.h"
+#include "platform/Exposure.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -127,11 +127,6 @@ void TWinControl::InvalidateRect(const TRect& rect) {
         FHandle->Invalidate(rect);
 }
 
-void TWinControl::PutUp(const std::vector<TRect>& rects) {
-    if (FHandle != nullptr && !rects.empty())
-        FHandle->PutUp(rects);
-}
-
 bool TWinControl::Focused() const {
     return FHandle != nullptr && FHandle->Focused();
 }
@@ -180,7 +175,8 @@ std::unique_ptr<INativeWindow> TPanel::CreateNativeWindow(INativeWindow* parent)
     return RequireBackend().CreatePanelWindow(*this, *parent);
 }
 
-void TPanel::Expose(IExposedArea& area) {
+void TPanel::Expose(IExposedArea& exposed) {
+    TExposure area(exposed);
     std::vector<TPaintBox*> boxes = PaintBoxes();
     boxes.erase(std::remove_if(
                     boxes.begin(), boxes.end(),
@@ -201,56 +197,13 @@ void TPanel::Expose(IExposedArea& area) {
         area.FillRect(Rect(0, h - 1, w, h), clBtnShadow);
         area.FillRect(Rect(w - 1, 0, w, h), clBtnShadow);
     }
-    // The system merges the put-ups of changed pixels with what it asks for itself into one
-    // paint; every put-up handed up so far is served by this one, unless the window system
-    // has lost what they were drawn into.
-    const bool lost = area.ShownLost();
-    std::vector<bool> putUp(boxes.size());
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        putUp[i] = std::exchange(boxes[i]->FPresentation->PutUpPending, false) && !lost;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        TPaintBox* box = boxes[i];
-        TPresentation& presentation = *box->FPresentation;
-        const TRect bounds = box->BoundsRect();
-        if (!area.Exposes(bounds))
-            continue;
-        // A paint the system asks for runs OnPaint and rasterises all it exposes: what the
-        // handler draws may have changed without a request (a property written while
-        // stopped, the system's colours), and a failed OnPaint leaves what it drew before the
-        // error. A paint that only puts up what a paint just changed draws nothing.
-        TRect asked;
-        if (const bool moved = presentation.ShownMoved(); !putUp[i] || moved) {
-            asked = area.ExposedPart(bounds).Translated(-bounds.Left, -bounds.Top);
-            // Pixels the window system lost are not what the kept paint says they are.
-            if (lost || moved)
-                presentation.Stale();
-        }
-        if (presentation.NeedsPaint() || !asked.Empty()) {
-            for (const TRect& r : presentation.UpdateShown(asked))
-                area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
-        }
-        presentation.CopyTo(area, bounds.TopLeft());
-    }
+    for (TPaintBox* box : boxes)
+        box->FPresentation.Expose(area);
 }
 
-void ServePendingPaints() {
-    PaintQueue().ServeAll();
-}
+TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {}
 
-TPaintBatch::TPaintBatch() {
-    PaintQueue().BeginBatch();
-}
-
-TPaintBatch::~TPaintBatch() {
-    PaintQueue().EndBatch();
-}
-
-TPaintBox::TPaintBox(TComponent* owner)
-    : TControl(owner), FPresentation(std::make_unique<TPresentation>(*this)) {}
-
-TPaintBox::~TPaintBox() {
-    PaintQueue().Forget(*this);
-}
+TPaintBox::~TPaintBox() = default;
 
 void TPaintBox::Invalidate() {
     TWinControl* parent = Parent();
@@ -262,53 +215,38 @@ void TPaintBox::Invalidate() {
 
 void TPaintBox::RequestPaint() {
     Parent()->SurfaceInvalidated();
-    if (FPresentation->PaintPending)
-        return;
-    FPresentation->PaintPending = true;
-    PaintQueue().Request(*this);
+    FPresentation.Request();
 }
 
 void TPaintBox::StaleShown() {
-    FPresentation->Stale();
+    FPresentation.Stale();
     TWinControl* parent = Parent();
     if (parent != nullptr && parent->HandleAllocated())
         RequestPaint();
 }
 
-const raster::TPixelBuffer& TPaintBox::Paint() {
-    return FPresentation->Paint();
+INativeWindow* TPaintBox::PaintWindow() const {
+    return Parent() != nullptr ? Parent()->Handle() : nullptr;
 }
 
-const raster::TPixelBuffer& TPaintBox::Surface() const {
-    return FPresentation->Surface();
-}
-
-raster::TPixelBuffer TPaintBox::Shown() const {
-    return FPresentation->Shown();
-}
-
-bool TPaintBox::NeedsPaint() const {
-    return FPresentation->NeedsPaint();
-}
-
-std::vector<TRect> TPaintBox::UpdateShown() {
-    return FPresentation->UpdateShown();
-}
-
-void TPaintBox::Present() {
-    TWinControl* parent = Parent();
-    if (parent == nullptr || !parent->HandleAllocated()) {
-        FPresentation->PaintPending = false;
-        return;
+std::exception_ptr TPaintBox::RecordPaint(TPaintRecord& record, const TPaintRecord* measured) {
+    const TWinControl* parent = Parent();
+    // The surface starts as the parent's background.
+    Canvas.BindRecord(record, std::max(Width(), 0), std::max(Height(), 0),
+                      ColorToPixel(parent != nullptr ? parent->Color() : Color()), measured);
+    Canvas.Font.Assign(Font());
+    Canvas.Brush.SetColor(Color());
+    std::exception_ptr error;
+    // A copy, so that a handler which rebinds OnPaint does not destroy the running function.
+    if (const TNotifyEvent handler = FOnPaint) {
+        try {
+            handler(this);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
-    std::vector<TRect> changed = UpdateShown();
-    if (changed.empty())
-        return;
-    std::transform(changed.begin(), changed.end(), changed.begin(),
-                   [this](const TRect& r) { return r.Translated(Left(), Top()); });
-    FPresentation->PutUpPending = true;
-    parent->PutUp(changed);
-    PaintQueue().FlushUnlessServing();
+    Canvas.Unbind();
+    return error;
 }
 
 String WithLiteralAmpersands(const String& caption) {

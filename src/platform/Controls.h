@@ -6,6 +6,7 @@
 
 #include "platform/Components.h"
 #include "platform/Graphics.h"
+#include "platform/Presentation.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +23,6 @@ class TAnnouncer;
 // platform/Backend.h, the one header that says what a backend provides.
 class INativeWindow;
 class IExposedArea;
-// How a paint box's paints reach the screen: platform/Presentation.h.
-class TPresentation;
 
 // What assistive technology is told about a surface: an instrument reads out its name, its
 // state and a value within a range.
@@ -119,9 +118,6 @@ class TWinControl : public TControl {
     void Invalidate() override;
     // Puts rect (in client coordinates) up on screen again, through the system's next paint.
     void InvalidateRect(const TRect& rect);
-    // Puts the pixels of rects (client coordinates) that a paint changed up on screen; the
-    // backend may hold them until the round of paints is over, to put them up in one go.
-    void PutUp(const std::vector<TRect>& rects);
 
     bool Focused() const;
     void SetFocus();
@@ -169,8 +165,8 @@ class TPanel : public TWinControl {
     std::unique_ptr<INativeWindow> CreateNativeWindow(INativeWindow* parent) override;
 };
 
-// A windowless surface: its parent paints it, through the paint cycle below.
-class TPaintBox : public TControl {
+// A windowless surface: its parent's window shows it, through its presentation.
+class TPaintBox : public TControl, public IPaintSource {
   public:
     explicit TPaintBox(TComponent* owner);
     ~TPaintBox() override;
@@ -193,26 +189,20 @@ class TPaintBox : public TControl {
         return FAccessibleProvider ? FAccessibleProvider() : TAccessibleState{};
     }
 
-    // One paint: the surface starts as the parent's background, the canvas takes the paint
-    // box's font and colour, and OnPaint draws. What the handler drew before an error
-    // stays; the error goes to the application's report. Returns the painted pixels.
-    const raster::TPixelBuffer& Paint();
-    // The pixels of the last paint, until another paint box paints: they share a surface.
-    const raster::TPixelBuffer& Surface() const;
-
     // What the screen shows of this paint box, where the window system keeps a picture that
-    // paints draw into (INativeWindow::ShownPixels); empty where it keeps none.
-    raster::TPixelBuffer Shown() const;
+    // paints draw into; empty where it keeps none.
+    raster::TPixelBuffer Shown() const { return FPresentation.Shown(); }
     // True while the picture on screen may be out of date: a paint is pending, or the
     // paint box has not been painted at its current size, font and colour.
-    bool NeedsPaint() const;
-    // Paints now if NeedsPaint, brings Shown up to date and returns the rectangles
-    // (paint-box coordinates) whose pixels the paint may have changed; nothing when the
-    // paint drew what the last one drew.
-    std::vector<TRect> UpdateShown();
-    // Serves a pending paint: UpdateShown, then hands the parent's handle only the
-    // rectangles that changed.
-    void Present();
+    bool NeedsPaint() const { return FPresentation.NeedsPaint(); }
+
+    // As a paint source: the paint box's bounds in its parent, the parent's window, and one
+    // paint: the surface starts as the parent's background, the canvas takes the paint box's
+    // font and colour, and OnPaint draws.
+    TRect PaintBounds() const override { return BoundsRect(); }
+    INativeWindow* PaintWindow() const override;
+    std::exception_ptr RecordPaint(TPaintRecord& record,
+                                   const TPaintRecord* measured = nullptr) override;
 
   protected:
     void BoundsChanged() override { StaleShown(); }
@@ -224,31 +214,12 @@ class TPaintBox : public TControl {
     friend class TPanel;
     TNotifyEvent FOnPaint;
     std::function<TAccessibleState()> FAccessibleProvider;
-    std::unique_ptr<TPresentation> FPresentation;
+    TPresentation FPresentation{*this};
 
     // Queues one paint, served from the event loop after the current handler returns.
     void RequestPaint();
     // The picture on screen no longer matches what a paint would draw: put it all up again.
     void StaleShown();
-};
-
-// Paints of the paint boxes are deferred: Invalidate queues them, and they are served
-// together once the event loop is free, so several requests before then give one paint.
-// Without a backend, queued paints wait for the next paint event of their panel.
-//
-// Serves every queued paint: the call posted to the event loop, also callable directly.
-void ServePendingPaints();
-
-// The backend wraps its dispatch of a system event (a timer tick) in a batch: paints that
-// the handler queues are served when the outermost batch ends, right after the handler has
-// returned, instead of through a posted call and the extra wake-up of the event loop that
-// costs on every tick.
-class TPaintBatch {
-  public:
-    TPaintBatch();
-    ~TPaintBatch();
-    TPaintBatch(const TPaintBatch&) = delete;
-    TPaintBatch& operator=(const TPaintBatch&) = delete;
 };
 
 // A caption with each "&" doubled, so that a label shows it as it is: a single "&" would

@@ -23,22 +23,6 @@ TRect CutTo(const TWideRect& box, std::int32_t width, std::int32_t height) {
             static_cast<std::int32_t>(cut.Right), static_cast<std::int32_t>(cut.Bottom)};
 }
 
-// The parts of a outside b: at most four bands.
-void AddDifference(const TRect& a, const TRect& b, std::vector<TRect>& out) {
-    const TRect common = a.Intersected(b);
-    if (common.Empty()) {
-        if (!a.Empty())
-            out.push_back(a);
-        return;
-    }
-    const TRect pieces[] = {{a.Left, a.Top, a.Right, common.Top},
-                            {a.Left, common.Bottom, a.Right, a.Bottom},
-                            {a.Left, common.Top, common.Left, common.Bottom},
-                            {common.Right, common.Top, a.Right, common.Bottom}};
-    std::copy_if(std::begin(pieces), std::end(pieces), std::back_inserter(out),
-                 [](const TRect& piece) { return !piece.Empty(); });
-}
-
 bool CoversSurface(const TPaintOp& op, std::int32_t width, std::int32_t height) {
     return op.Kind == TPaintOpKind::FillRect && op.X1 <= 0 && op.Y1 <= 0 && op.X2 >= width &&
            op.Y2 >= height;

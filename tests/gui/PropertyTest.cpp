@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "Pixels.h"
 
+#include "platform/WholePaint.h"
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -73,7 +74,7 @@ TEST_F(PropertyTest, GaugePaintsDrawOrRaiseTheirOwnErrors) {
         Form->PaintBox1->SetBounds(0, 0, width, height);
         Report.DismissAll();
         const std::size_t reports = Report.Shown.size();
-        const raster::TPixelBuffer& surface = Form->PaintBox1->Paint();
+        const raster::TPixelBuffer& surface = vcl::PaintWhole(*Form->PaintBox1);
 
         const String expected = ExpectedGaugeError(min, max, value);
         if (!expected.empty()) {

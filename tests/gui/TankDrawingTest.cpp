@@ -9,6 +9,7 @@
 #include "Pixels.h"
 #include "TestNames.h"
 
+#include "platform/WholePaint.h"
 #include <algorithm>
 #include <array>
 #include <ostream>
@@ -86,13 +87,13 @@ class TankDrawingTest : public TForm1Fixture {
     void Create(int dpi) { Form = &CreateForm(dpi); }
     void TearDown() override {
         if (Form != nullptr && HasFailure())
-            SavePng(Form->PaintBox2->Surface(), CurrentTestName());
+            SavePng(vcl::WholePaintOf(*Form->PaintBox2), CurrentTestName());
         TForm1Fixture::TearDown();
     }
 
     const raster::TPixelBuffer& PaintAt(std::int32_t level) {
         TForm1Access::SetTankLevel(*Form, level);
-        return Form->PaintBox2->Paint();
+        return vcl::PaintWhole(*Form->PaintBox2);
     }
 
     // The text cell of text at (x, y) in the paint box's face at points.
@@ -388,13 +389,13 @@ TEST_F(TankDrawingTest, EachPaintStartsFromThePaintBoxFont) {
     });
     box.Canvas.Pen.SetColor(clRed);
     TForm1Access::SetTankLevel(*Form, 400);
-    const raster::TPixelBuffer& first = box.Paint();
+    const raster::TPixelBuffer& first = vcl::PaintWhole(box);
     const std::vector<raster::TPixel> firstPixels(first.Pixels,
                                                   first.Pixels + first.Width * first.Height);
     EXPECT_EQ(CountColor(first, Px(clRed)), 0);
     EXPECT_EQ(box.Canvas.Font.Height(), -16) << "the read-out's 12 points at 96 DPI";
 
-    const raster::TPixelBuffer& second = box.Paint();
+    const raster::TPixelBuffer& second = vcl::PaintWhole(box);
     ASSERT_EQ(fontsOnEntry.size(), 2u);
     EXPECT_EQ(fontsOnEntry[0], box.Font());
     EXPECT_EQ(fontsOnEntry[1], box.Font());

@@ -5,8 +5,10 @@
 
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/PaintQueue.h"
 #include "platform/Presentation.h"
 
+#include "platform/WholePaint.h"
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -55,7 +57,7 @@ TEST_F(Win32PutUpTest, ATicksChangedBandsAreOnScreenWhenTheTickReturns) {
     EXPECT_FALSE(HasUpdateArea(*Form1->Panel2)) << "the change went through an invalidation";
     const auto after = OnScreen(tank);
     EXPECT_NE(after, before);
-    EXPECT_EQ(after, Pixels(tank.Paint())) << "the screen is not what a fresh paint draws";
+    EXPECT_EQ(after, Pixels(vcl::PaintWhole(tank))) << "the screen is not what a fresh paint draws";
 }
 
 TEST_F(Win32PutUpTest, BothAnimationsRunningShowWhatAFreshPaintDraws) {
@@ -65,7 +67,7 @@ TEST_F(Win32PutUpTest, BothAnimationsRunningShowWhatAFreshPaintDraws) {
     ASSERT_GT(Form1->TankLevel(), 0);
     ASSERT_GT(Form1->CurrentValue(), 0);
     for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
-        EXPECT_EQ(OnScreen(*box), Pixels(box->Paint()));
+        EXPECT_EQ(OnScreen(*box), Pixels(vcl::PaintWhole(*box)));
     }
 }
 
@@ -84,7 +86,7 @@ TEST_F(Win32PutUpTest, ARepaintTheSystemAsksForAfterAPutUpPaintsAfresh) {
     TPlatform::ProcessEvents(100);
     const auto after = OnScreen(dial);
     EXPECT_NE(after, stopped) << "the paint after the put-up did not draw the new value";
-    EXPECT_EQ(after, Pixels(dial.Paint()));
+    EXPECT_EQ(after, Pixels(vcl::PaintWhole(dial)));
 }
 
 TEST_F(Win32PutUpTest, AnIdleTickPutsUpNothing) {
@@ -112,7 +114,7 @@ TEST_F(Win32PutUpTest, ATickPutsUpOnlyTheBandsItChanged) {
     TPaintBox& tank = *Form1->PaintBox2;
     Form1->Button2->Click(); // RIEMPI
     TPlatform::ProcessEvents(200);
-    const auto before = Pixels(tank.Paint());
+    const auto before = Pixels(vcl::PaintWhole(tank));
     HWND panel = win32::Wnd(*Form1->Panel2);
     HDC dc = GetDC(panel);
     const RECT area{tank.Left(), tank.Top(), tank.Left() + tank.Width(),
@@ -122,7 +124,7 @@ TEST_F(Win32PutUpTest, ATickPutsUpOnlyTheBandsItChanged) {
     ReleaseDC(panel, dc);
     Tick(&TForm1::Timer2Timer);
     const auto screen = OnScreen(tank);
-    const auto after = Pixels(tank.Paint());
+    const auto after = Pixels(vcl::PaintWhole(tank));
     ASSERT_NE(after, before);
     std::size_t untouched = 0;
     for (std::size_t i = 0; i < screen.size(); ++i) {
@@ -201,7 +203,8 @@ TEST_P(Win32ShownPictureTest, TheScreenShowsAFreshPaintAndNoPictureIsKept) {
     ExpectNoPictureKept();
     for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
         const auto shown = OnScreen(*box);
-        EXPECT_EQ(shown, Pixels(box->Paint())) << (box == Form1->PaintBox1 ? "dial" : "tank");
+        EXPECT_EQ(shown, Pixels(vcl::PaintWhole(*box)))
+            << (box == Form1->PaintBox1 ? "dial" : "tank");
     }
 }
 

@@ -195,7 +195,7 @@ class TQtBackend final : public IBackend {
         // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
         QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection);
     }
-    void FlushPutUps() override { qt::FlushPutUps(); }
+    void EndPaintRound() override { qt::EndPaintRound(); }
     TShowState RequestedStartState() override { return qt::RequestedStartState(); }
     void RunEventLoop() override { QApplication::exec(); }
     void QuitEventLoop() override { QCoreApplication::quit(); }
