@@ -80,11 +80,13 @@ windows: deps-windows
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # The Windows installer: $(WINDOWS_DIR)/Velometra-<version>-x64.msi. Signed, executable and
-# installer, when VELOMETRA_SIGN_PKCS12 names a certificate (README, "Signing"): the installer
-# is then made anew, so that one built unsigned is not kept.
-package-windows: windows
-	$(if $(VELOMETRA_SIGN_PKCS12),rm -f $(WINDOWS_DIR)/Velometra-*.msi)
-	cmake --build $(WINDOWS_DIR) --target msi
+# installer, when the environment gives a key (README, "Signing"): both are then made anew, so
+# that none built unsigned, or signed with another key, is kept.
+SIGNING_KEY := $(VELOMETRA_SIGN_PKCS12)$(VELOMETRA_SIGN_PKCS11_KEY)
+package-windows: deps-windows
+	$(CONFIGURE_WINDOWS)
+	$(if $(SIGNING_KEY),rm -f $(WINDOWS_DIR)/Velometra.exe $(WINDOWS_DIR)/Velometra-*.msi)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # Every size of the icon, the .ico and the window's compiled-in pixels, from
 # packaging/icons/velometra.svg (the results are committed).
