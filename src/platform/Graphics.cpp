@@ -2,7 +2,6 @@
 
 #include "platform/PaintRecord.h"
 #include "platform/SysUtils.h"
-#include "platform/TextCache.h"
 
 #include <algorithm>
 
@@ -34,27 +33,16 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
                              : static_cast<std::int32_t>(sum);
 }
 
-// Labels are drawn again on every paint: their pixels are kept rather than drawn anew.
-TTextCache gTextCache;
-// Counts the changes after which pixels painted before may differ from a paint now (the
-// system's colours, the text renderer): kept paints from before are not to be trusted.
-std::uint64_t gPaintTrust = 0;
-
-void DistrustKeptPixels() {
-    gTextCache.Clear();
-    ++gPaintTrust;
-}
-
 } // namespace
 
 int TFont::ScreenPixelsPerInch = 96;
 
 void SystemColorsChanged() {
-    DistrustKeptPixels();
+    DistrustKeptPaints();
 }
 
 void TextRendererChanged() {
-    DistrustKeptPixels();
+    DistrustKeptPaints();
 }
 
 TColor ColorToRGB(TColor color) {
@@ -234,38 +222,6 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
 TRect ITextRenderer::InkBounds(const TFont& /*font*/, const String& /*text*/, TPoint extent) {
     const std::int32_t margin = std::max(extent.Y, 1);
     return {-margin, -margin, SaturatingAdd(extent.X, margin), SaturatingAdd(extent.Y, margin)};
-}
-
-void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPaintText* text,
-                 const raster::TPixelBuffer& target) {
-    switch (op.Kind) {
-    case TPaintOpKind::FillRect:
-        raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
-        break;
-    case TPaintOpKind::FrameRect:
-        raster::FrameRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
-        break;
-    case TPaintOpKind::Ellipse:
-        raster::Ellipse(target, op.X1, op.Y1, op.X2, op.Y2, op.Color,
-                        op.Filled ? &op.Fill : nullptr);
-        break;
-    case TPaintOpKind::Polygon:
-        raster::Polygon(target, vertices, op.Count, op.Color, op.Filled ? &op.Fill : nullptr);
-        break;
-    case TPaintOpKind::Line:
-        raster::Line(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
-        break;
-    case TPaintOpKind::Text:
-        if (op.Filled)
-            raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Fill);
-        if (ITextRenderer* renderer = TextRenderer(); renderer != nullptr && text != nullptr)
-            gTextCache.Draw(*renderer, target, op.X1, op.Y1, text->Font, text->Text, text->Extent);
-        break;
-    }
-}
-
-std::uint64_t PaintTrustGeneration() {
-    return gPaintTrust;
 }
 
 } // namespace vcl

@@ -1,5 +1,8 @@
 #include "platform/PaintRecord.h"
 
+#include "platform/Services.h"
+#include "platform/TextCache.h"
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -222,6 +225,51 @@ std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& nex
     }
     Merge(damage, maxRects);
     return damage;
+}
+
+void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPaintText* text,
+                 const raster::TPixelBuffer& target) {
+    switch (op.Kind) {
+    case TPaintOpKind::FillRect:
+        raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::FrameRect:
+        raster::FrameRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::Ellipse:
+        raster::Ellipse(target, op.X1, op.Y1, op.X2, op.Y2, op.Color,
+                        op.Filled ? &op.Fill : nullptr);
+        break;
+    case TPaintOpKind::Polygon:
+        raster::Polygon(target, vertices, op.Count, op.Color, op.Filled ? &op.Fill : nullptr);
+        break;
+    case TPaintOpKind::Line:
+        raster::Line(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::Text:
+        if (op.Filled)
+            raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Fill);
+        if (ITextRenderer* renderer = TextRenderer(); renderer != nullptr && text != nullptr)
+            TextCache().Draw(*renderer, target, op.X1, op.Y1, text->Font, text->Text, text->Extent);
+        break;
+    }
+}
+
+namespace {
+
+// Counts the changes after which pixels painted before may differ from a paint now (the
+// system's colours, the text renderer).
+std::uint64_t gPaintTrust = 0;
+
+} // namespace
+
+std::uint64_t PaintTrustGeneration() {
+    return gPaintTrust;
+}
+
+void DistrustKeptPaints() {
+    TextCache().Clear();
+    ++gPaintTrust;
 }
 
 } // namespace vcl

@@ -121,5 +121,8 @@ std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& nex
 // operations (the system's colours changed, another text renderer): kept paints from an
 // older generation must be painted afresh.
 std::uint64_t PaintTrustGeneration();
+// Kept paints from before are not to be trusted (the system's colours or the text renderer
+// changed): starts a new generation and forgets the text cache's pixels.
+void DistrustKeptPaints();
 
 } // namespace vcl

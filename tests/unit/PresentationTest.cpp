@@ -437,4 +437,62 @@ TEST_F(PaintQueueTest, APresentationDestroyedDuringARoundIsSkipped) {
     EXPECT_EQ(Other.Paints, 0) << "a destroyed presentation was served";
 }
 
+// The region arithmetic over what a backend exposes.
+class TFillArea final : public vcl::IExposedArea {
+  public:
+    explicit TFillArea(std::vector<TRect> rects) : FRects(std::move(rects)) {}
+    // How often each pixel of a 30 x 30 grid was filled.
+    std::vector<int> Fills = std::vector<int>(30 * 30, 0);
+
+    std::vector<TRect> Rects() const override { return FRects; }
+    void FillRect(const TRect& rect, vcl::TColor /*color*/) override {
+        for (int y = std::max(rect.Top, 0); y < std::min(rect.Bottom, 30); ++y)
+            for (int x = std::max(rect.Left, 0); x < std::min(rect.Right, 30); ++x)
+                ++Fills[static_cast<std::size_t>(y * 30 + x)];
+    }
+    void Copy(const raster::TPixelBuffer& /*pixels*/, TPoint /*origin*/) override {}
+    void PutUpLater(const TRect& /*rect*/) override {}
+
+  private:
+    std::vector<TRect> FRects;
+};
+
+TEST(ExposureTest, FillsWhatIsExposedOutsideTheHolesOnce) {
+    const std::vector<TRect> exposed{Rect(0, 0, 20, 10), Rect(5, 10, 25, 28)};
+    const std::vector<TRect> holes{Rect(2, 2, 8, 14), Rect(15, 5, 30, 20)};
+    TFillArea native(exposed);
+    vcl::TExposure area(native);
+    EXPECT_TRUE(area.FillAround(holes, vcl::clBtnFace));
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const TRect pixel = Rect(x, y, x + 1, y + 1);
+            const bool inExposed = std::any_of(exposed.begin(), exposed.end(),
+                                               [&](const TRect& r) { return r.Contains(pixel); });
+            const bool inHole = std::any_of(holes.begin(), holes.end(),
+                                            [&](const TRect& r) { return r.Contains(pixel); });
+            ASSERT_EQ(native.Fills[static_cast<std::size_t>(y * 30 + x)],
+                      inExposed && !inHole ? 1 : 0)
+                << "pixel (" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST(ExposureTest, AnAreaInsideTheHolesFillsNothing) {
+    TFillArea native({Rect(3, 3, 6, 6), Rect(20, 20, 22, 21)});
+    vcl::TExposure area(native);
+    EXPECT_FALSE(area.FillAround({Rect(0, 0, 10, 10), Rect(18, 18, 25, 25)}, vcl::clBtnFace));
+    EXPECT_EQ(std::count(native.Fills.begin(), native.Fills.end(), 0), 30 * 30);
+}
+
+TEST(ExposureTest, WhatOfARectangleIsExposed) {
+    TFillArea native({Rect(0, 0, 10, 4), Rect(6, 20, 12, 25)});
+    vcl::TExposure area(native);
+    EXPECT_TRUE(area.Exposes(Rect(8, 2, 30, 30)));
+    EXPECT_FALSE(area.Exposes(Rect(0, 4, 30, 20))) << "between the two parts";
+    EXPECT_FALSE(area.Exposes(Rect(10, 0, 12, 4))) << "touching is not overlapping";
+    // The smallest rectangle around the parts inside, across both.
+    EXPECT_EQ(area.ExposedPart(Rect(8, 2, 30, 30)), Rect(8, 2, 12, 25));
+    EXPECT_EQ(area.ExposedPart(Rect(0, 4, 30, 20)), TRect{});
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/Backend.h"
+#include "platform/Screen.h"
 #include "platform/SysUtils.h"
 
 #include "platform/qt/QtServices.h"

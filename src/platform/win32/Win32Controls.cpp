@@ -1,5 +1,4 @@
 // The push buttons' windows, and how the launcher asked for the first window to be shown.
-#include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Backend.h"
 

@@ -1,7 +1,6 @@
 // The message loop and the keyboard it serves: Tab and the arrow keys move among the tab
 // stops in tab order as in a dialog, Enter and Space click the focused button, and timer
 // ticks and posted calls go straight to the application window.
-#include "platform/Forms.h"
 #include "platform/win32/Win32Backend.h"
 
 namespace vcl::win32 {

@@ -2,7 +2,6 @@
 // through TPanel::Expose with only the parts asked for reaching GDI; and the bands of pixels
 // handed to GDI, by those paints and by the put-ups that set a paint box's changed pixels
 // straight into the panel's window as they are rasterised (TWindowHandle::PutUpBand).
-#include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Backend.h"
 
