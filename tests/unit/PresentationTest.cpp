@@ -5,6 +5,7 @@
 // paint queue: requests inside a round are served at its end, one end of round per round.
 #include "platform/Presentation.h"
 #include "KeptReport.h"
+#include "WindowlessBackend.h"
 #include "platform/Backend.h"
 #include "platform/Exposure.h"
 #include "platform/PaintQueue.h"
@@ -145,38 +146,20 @@ class TFakeArea final : public vcl::IExposedArea {
 };
 
 // A backend that only runs posted calls when told, and counts the ends of rounds.
-class TRoundBackend final : public vcl::IBackend {
+class TRoundBackend final : public testing_support::TWindowlessBackend {
   public:
     int Posted = 0;
     int RoundsEnded = 0;
     std::vector<void (*)()> Calls;
 
-    std::unique_ptr<vcl::INativeWindow> CreateFormWindow(vcl::TForm& /*form*/) override {
-        return nullptr;
-    }
-    std::unique_ptr<vcl::INativeWindow> CreatePanelWindow(vcl::TPanel& /*panel*/,
-                                                          vcl::INativeWindow& /*parent*/) override {
-        return nullptr;
-    }
-    std::unique_ptr<vcl::INativeWindow>
-    CreateButtonWindow(vcl::TButton& /*button*/, vcl::INativeWindow& /*parent*/) override {
-        return nullptr;
-    }
     vcl::ITimerService& Timers() override { throw vcl::Exception(u"no timers"); }
     vcl::IErrorReport& ErrorReport() override { return FReport; }
     vcl::ITextRenderer& TextRenderer() override { throw vcl::Exception(u"no text"); }
-    vcl::TColor SystemColor(vcl::TSystemColor /*color*/) override { return vcl::clBlack; }
-    std::int32_t FontPixelsPerInch() override { return 96; }
-    std::int32_t NewWindowPixelsPerInch() override { return 96; }
     void PostToEventLoop(void (*call)()) override {
         ++Posted;
         Calls.push_back(call);
     }
     void EndPaintRound() override { ++RoundsEnded; }
-    vcl::TShowState RequestedStartState() override { return vcl::TShowState::Normal; }
-    void RunEventLoop() override {}
-    void QuitEventLoop() override {}
-    void ProcessEvents(int /*milliseconds*/) override {}
     // The event loop reaches what was posted.
     void RunPosted() {
         std::vector<void (*)()> calls;

@@ -5,6 +5,7 @@
 #include "KeptReport.h"
 #include "ManualClock.h"
 #include "TestNames.h"
+#include "WindowlessBackend.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Forms.h"
@@ -49,31 +50,11 @@ class TCountingTimers final : public vcl::ITimerService {
 };
 
 // A backend that makes no window and runs no loop: only its address is of use here.
-class TIdleBackend final : public vcl::IBackend {
+class TIdleBackend final : public testing_support::TWindowlessBackend {
   public:
-    std::unique_ptr<vcl::INativeWindow> CreateFormWindow(vcl::TForm& /*form*/) override {
-        return nullptr;
-    }
-    std::unique_ptr<vcl::INativeWindow> CreatePanelWindow(vcl::TPanel& /*panel*/,
-                                                          vcl::INativeWindow& /*parent*/) override {
-        return nullptr;
-    }
-    std::unique_ptr<vcl::INativeWindow>
-    CreateButtonWindow(vcl::TButton& /*button*/, vcl::INativeWindow& /*parent*/) override {
-        return nullptr;
-    }
     vcl::ITimerService& Timers() override { return FTimers; }
     vcl::IErrorReport& ErrorReport() override { return FReport; }
     vcl::ITextRenderer& TextRenderer() override { return FText; }
-    vcl::TColor SystemColor(vcl::TSystemColor /*color*/) override { return vcl::clBlack; }
-    std::int32_t FontPixelsPerInch() override { return 96; }
-    std::int32_t NewWindowPixelsPerInch() override { return 96; }
-    void PostToEventLoop(void (* /*call*/)()) override {}
-    void EndPaintRound() override {}
-    vcl::TShowState RequestedStartState() override { return vcl::TShowState::Normal; }
-    void RunEventLoop() override {}
-    void QuitEventLoop() override {}
-    void ProcessEvents(int /*milliseconds*/) override {}
 
   private:
     TCountingTimers FTimers;
