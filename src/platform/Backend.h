@@ -145,10 +145,11 @@ class INativeWindow {
     // system's picture of the window, valid until the event loop runs again.
     virtual TWindowPicture Picture(const TRect& /*rect*/) { return {}; }
     // Runs call once, milliseconds from now, unless the window is destroyed first; a new
-    // request replaces one still waiting.
-    virtual void CallLater(std::uint32_t /*milliseconds*/, std::function<void()> /*call*/) {}
+    // request replaces one still waiting. Every window: the screen-reader announcements of any
+    // windowed control may wait on it.
+    virtual void CallLater(std::uint32_t milliseconds, std::function<void()> call) = 0;
     // Forgets a call still waiting, if there is one.
-    virtual void CancelLater() {}
+    virtual void CancelLater() = 0;
     // Tells assistive technology that box, the index-th accessible paint box of this panel
     // (counting from 0), changed from before to now.
     virtual void AccessibleChanged(const TPaintBox& /*box*/, std::size_t /*index*/,

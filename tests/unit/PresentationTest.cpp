@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,8 @@ class TFakeWindow final : public vcl::INativeWindow {
     void SetBounds(const TRect& /*bounds*/) override {}
     void SetFont(const vcl::TFont& /*font*/) override {}
     void Invalidate(const TRect& rect) override { PutUps.push_back(rect); }
+    void CallLater(std::uint32_t /*milliseconds*/, std::function<void()> /*call*/) override {}
+    void CancelLater() override {}
     vcl::TPutUpOffer PutUpOffer() const override { return Offer; }
     bool PutUpBand(const raster::TPixelBuffer& pixels, TPoint origin) override {
         const bool fails = FailFrom >= 0 && Bands >= FailFrom;
