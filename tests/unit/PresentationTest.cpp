@@ -423,17 +423,16 @@ TEST_P(PresentationPrintTest, APrintLeavesAQueuedPaintToTheQueue) {
     Window.Offer = GetParam();
     Open();
     const int paints = Source.Paints;
-    // Asked for outside a round: the paint waits for the event loop.
-    Source.BlockX = 90;
-    Presentation.Request();
-    ASSERT_EQ(Backend.Posted, 1);
-    // The screen shows the kept paint until the queued one runs, and so does the print.
-    Source.BlockX = 10;
-    PrintShowsTheNewestPaint("while a paint is queued");
-    Source.BlockX = 90;
-    EXPECT_EQ(Source.Paints, paints) << "a print ran OnPaint";
-    EXPECT_TRUE(Presentation.NeedsPaint());
-    Backend.RunPosted();
+    {
+        // A tick's round: its paint is served when the round closes.
+        const vcl::TPaintBatch batch;
+        Presentation.Request();
+        // The screen shows the kept paint until the queued one runs, and so does the print.
+        PrintShowsTheNewestPaint("while a paint is queued");
+        Source.BlockX = 90;
+        EXPECT_EQ(Source.Paints, paints) << "a print ran OnPaint";
+        EXPECT_TRUE(Presentation.NeedsPaint()) << "a print took the queued paint";
+    }
     EXPECT_EQ(Source.Paints, paints + 1);
     ServePutUps();
     ExpectScreenIsFreshPaint("after the queued paint");
