@@ -22,11 +22,15 @@ struct TReason {
 
 class EndSessionTest : public ::testing::TestWithParam<TReason> {};
 
+// The program runs at this DPI; the helper goes into the same prefix.
+constexpr int kDpi = 96;
+
 // Runs the helper in the program's prefix, on the program's display: its exit code.
 int SendEndSession(const TXServer& server, bool ends, const TReason& reason) {
-    const std::string command =
-        "DISPLAY=" + server.Name() + " '" + std::getenv("VELOMETRA_LAUNCHER") + "' '" +
-        std::getenv("VELOMETRA_END_SESSION") + "' " + (ends ? "1" : "0") + " " + reason.Argument;
+    const std::string command = "DISPLAY=" + server.Name() + " '" +
+                                std::getenv("VELOMETRA_LAUNCHER") + "' '" +
+                                std::getenv("VELOMETRA_END_SESSION") + "' " + std::to_string(kDpi) +
+                                " " + (ends ? "1" : "0") + " " + reason.Argument;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -36,7 +40,7 @@ TEST_P(EndSessionTest, GoesOnWhenTheSessionDoesAndClosesWithZeroWhenItEnds) {
     ASSERT_NE(std::getenv("VELOMETRA_LAUNCHER"), nullptr);
     ASSERT_NE(std::getenv("VELOMETRA_END_SESSION"), nullptr);
     TXServer server;
-    TProgram program(server, ExecutablePath(), 96);
+    TProgram program(server, ExecutablePath(), kDpi);
     auto window = TWindow::Find(server, "DIDATTICA PER LE SCUOLE", 15s);
     ASSERT_TRUE(window) << program.ErrorOutput();
 
