@@ -150,6 +150,8 @@ class INativeWindow {
     virtual TWindowPicture Picture(const TRect& /*rect*/) { return {}; }
     // Runs call once, milliseconds from now, unless the window is destroyed first; a new
     // request replaces one still waiting.
+    // By value: the backends' own keep the call, moved in; this one only drops it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void CallLater(std::uint32_t /*milliseconds*/, std::function<void()> /*call*/) {}
     // Forgets a call still waiting, if there is one.
     virtual void CancelLater() {}

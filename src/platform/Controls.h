@@ -154,12 +154,13 @@ class TPanel : public TWinControl {
   public:
     explicit TPanel(TComponent* owner);
 
-    // Draws what area exposes of the panel: the background and bevel around the paint
+    // Draws what exposed exposes of the panel: the background and bevel around the paint
     // boxes, and each exposed paint box. An exposed paint box paints afresh (the system
     // asks: the window was uncovered or restored, its DPI or the system's colours changed),
     // unless the paint only puts up what a paint just changed; what a paint changes outside
-    // the exposed part goes up later.
-    void Expose(IExposedArea& area);
+    // the exposed part goes up later. A copy of the window (a print) is given what the panel
+    // shows, and changes nothing.
+    void Expose(IExposedArea& exposed);
 
   protected:
     std::unique_ptr<INativeWindow> CreateNativeWindow(INativeWindow* parent) override;

@@ -598,7 +598,7 @@ String NotificationText(const TAccessibleState& before, const TAccessibleState& 
 
 } // namespace
 
-LRESULT AnswerAutomation(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
+LRESULT AnswerAutomation(const TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (panel.AccessibleBoxes().empty())
         return DefWindowProcW(wnd, WM_GETOBJECT, wParam, lParam);
     static const auto answer = Automation<TReturnProvider>("UiaReturnRawElementProvider");

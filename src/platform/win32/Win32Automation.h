@@ -64,7 +64,7 @@ void FreeBstr(BSTR text);
 
 // WM_GETOBJECT with UiaRootObjectId: the panel's fragment root, its instruments its children.
 // uiautomationcore is loaded here, when a client first asks.
-LRESULT AnswerAutomation(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam);
+LRESULT AnswerAutomation(const TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam);
 // The panel's window goes: UI Automation lets go of the providers it handed out for it.
 void ReleaseAutomation(HWND wnd);
 // The index-th instrument of the panel's window changed: the property changes, and a
