@@ -63,6 +63,10 @@ class IExposedArea {
     // (INativeWindow::Picture), where what paints drew into the picture is shown already; a
     // paint into anything else (a grab of the window) is handed every pixel.
     virtual bool IntoPicture() const { return false; }
+    // Whether this paint draws a copy of the window for something else (a print of it into a
+    // capture tool's bitmap), not the screen: it is given what the surfaces' kept paints show,
+    // and changes nothing of them, so the screen's own paints go on as if it never came.
+    virtual bool IsCopy() const { return false; }
 };
 
 // How the changed pixels of a paint reach the screen in a window, as its backend offers.

@@ -183,10 +183,15 @@ void TPanel::Expose(IExposedArea& exposed) {
                     [](const TPaintBox* box) { return box->Width() <= 0 || box->Height() <= 0; }),
                 boxes.end());
     // The paint boxes cover their own rectangles in full, so the background goes only
-    // around them: every pixel of the panel is written once per paint.
-    std::vector<TRect> holes(boxes.size());
-    std::transform(boxes.begin(), boxes.end(), holes.begin(),
-                   [](const TPaintBox* box) { return box->BoundsRect(); });
+    // around them: every pixel of the panel is written once per paint. A copy of the window
+    // has the background under them too: a paint box not yet painted at its size has no kept
+    // paint to give it, and shows the background there rather than what the copy held.
+    std::vector<TRect> holes;
+    if (!area.IsCopy()) {
+        holes.resize(boxes.size());
+        std::transform(boxes.begin(), boxes.end(), holes.begin(),
+                       [](const TPaintBox* box) { return box->BoundsRect(); });
+    }
     if (area.FillAround(holes, Color()) && Width() > 0 && Height() > 0) {
         // The raised outer bevel: highlight along the top and left, shadow along the bottom
         // and right, which also takes the two corners where they meet.

@@ -158,7 +158,8 @@ class TPanel : public TWinControl {
     // boxes, and each exposed paint box. An exposed paint box paints afresh (the system
     // asks: the window was uncovered or restored, its DPI or the system's colours changed),
     // unless the paint only puts up what a paint just changed; what a paint changes outside
-    // the exposed part goes up later.
+    // the exposed part goes up later. A copy of the window (a print) is given what the panel
+    // shows, and changes nothing.
     void Expose(IExposedArea& exposed);
 
   protected:

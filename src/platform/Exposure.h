@@ -24,6 +24,7 @@ class TExposure {
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) { FArea.Copy(pixels, origin); }
     void PutUpLater(const TRect& rect) { FArea.PutUpLater(rect); }
     bool IntoPicture() const { return FArea.IntoPicture(); }
+    bool IsCopy() const { return FArea.IsCopy(); }
 
   private:
     IExposedArea& FArea;

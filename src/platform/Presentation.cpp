@@ -246,6 +246,10 @@ std::vector<TRect> TPresentation::HandUpBands(INativeWindow& window, bool whole,
 }
 
 void TPresentation::Expose(TExposure& area) {
+    if (area.IsCopy()) {
+        ExposeCopy(area);
+        return;
+    }
     const TRect bounds = FSource.PaintBounds();
     INativeWindow* window = FSource.PaintWindow();
     // The system merges the put-ups of changed pixels with what it asks for itself into one
@@ -270,8 +274,13 @@ void TPresentation::Expose(TExposure& area) {
     }
     // The surface's pixels onto the area: from the picture, which a paint into it already
     // shows, or bands of the kept record over what is exposed.
-    if (FKeptFor.Picture != nullptr) {
-        const TWindowPicture shown = CurrentPicture(*window, window->PutUpOffer());
+    HandKept(area, *window, FKeptFor.Picture != nullptr);
+}
+
+void TPresentation::HandKept(TExposure& area, INativeWindow& window, bool fromPicture) const {
+    const TRect bounds = FSource.PaintBounds();
+    if (fromPicture) {
+        const TWindowPicture shown = CurrentPicture(window, window.PutUpOffer());
         if (!area.IntoPicture() && shown.Pixels.Pixels != nullptr)
             area.Copy(shown.Pixels, bounds.TopLeft());
         return;
@@ -284,6 +293,24 @@ void TPresentation::Expose(TExposure& area) {
         if (area.Exposes(place))
             area.Copy(RasteriseBand(FKept, band, gBandPixels), place.TopLeft());
     });
+}
+
+// A copy is not the system's paint of the screen: it neither serves a pending put-up nor runs
+// OnPaint, nor takes a queued request, so the next paint of the screen and the next tick find
+// everything as they left it. What it shows is what the screen shows, or is about to once the
+// put-ups pending go up: the kept paint.
+void TPresentation::ExposeCopy(TExposure& area) const {
+    const TRect bounds = FSource.PaintBounds();
+    INativeWindow* window = FSource.PaintWindow();
+    if (window == nullptr || bounds.Empty() || !area.Exposes(bounds))
+        return;
+    // The picture holds the kept paint only while it is the one the kept paint was drawn into;
+    // one made anew since holds nothing of it yet.
+    const TWindowPicture picture = CurrentPicture(*window, window->PutUpOffer());
+    const bool inPicture = FKeptFor.Picture != nullptr &&
+                           FKeptFor.Picture == picture.Pixels.Pixels &&
+                           FKeptFor.Serial == picture.Serial;
+    HandKept(area, *window, inPicture);
 }
 
 std::size_t TPresentation::Bytes() const {

@@ -65,7 +65,8 @@ class TPresentation {
     // The system's paint of what area exposes of the surface: paints afresh all it exposes
     // (the window was uncovered or restored, its DPI or the system's colours changed), unless
     // the paint only puts up what a paint just changed; what a paint changes outside the
-    // exposed part goes up later.
+    // exposed part goes up later. A copy of the window (IExposedArea::IsCopy) is only given
+    // what the kept paint shows.
     void Expose(TExposure& area);
 
     // The window system's picture of the surface, which paints draw into; empty where it
@@ -116,6 +117,11 @@ class TPresentation {
                                    bool takesBands);
     // The damage the new record does to the kept one, less what asked covers.
     std::vector<TRect> Damage(const TRect& asked) const;
+    // Hands area the surface's pixels as the kept paint has them: from the window system's
+    // picture (fromPicture), else bands of the kept record.
+    void HandKept(TExposure& area, INativeWindow& window, bool fromPicture) const;
+    // A copy of the window: the kept paint's pixels, and no change here.
+    void ExposeCopy(TExposure& area) const;
 };
 
 // Where the window system keeps no picture: a band is at most this many pixels (one row,

@@ -148,6 +148,26 @@ class TFakeArea final : public vcl::IExposedArea {
     bool FIntoPicture;
 };
 
+// A print of the window (a capture tool's copy of it) into a picture of its own: every call
+// after the first is a fault, as is anything left for the screen.
+class TPrintArea final : public vcl::IExposedArea {
+  public:
+    explicit TPrintArea(std::vector<TRect> rects) : FRects(std::move(rects)) {}
+    TScreen Print;
+    std::vector<TRect> Later;
+
+    std::vector<TRect> Rects() const override { return FRects; }
+    void FillRect(const TRect& /*rect*/, vcl::TColor /*color*/) override {}
+    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
+        Print.Put(pixels, origin, FRects);
+    }
+    void PutUpLater(const TRect& rect) override { Later.push_back(rect); }
+    bool IsCopy() const override { return true; }
+
+  private:
+    std::vector<TRect> FRects;
+};
+
 // A backend that only runs posted calls when told, and counts the ends of rounds.
 class TRoundBackend final : public testing_support::TWindowlessBackend {
   public:
@@ -329,6 +349,97 @@ TEST_F(PresentationTest, AGrabOfTheWindowIsHandedThePicturesPixels) {
     Presentation.Expose(area);
     ExpectScreenIsFreshPaint("in the grab");
 }
+
+// A print of the window is not the system's paint of the screen: it is given what the kept
+// paint shows, runs no OnPaint, rasterises nothing for the screen and leaves the put-up that
+// waits for the system's paint, so that paint and the next tick go on as if it never came.
+class PresentationPrintTest : public PresentationTest,
+                              public ::testing::WithParamInterface<vcl::TPutUpOffer> {
+  protected:
+    // Prints the whole surface; checks it shows the newest paint and left nothing for later.
+    void PrintShowsTheNewestPaint(const std::string& when) {
+        TPrintArea native({Source.PaintBounds()});
+        vcl::TExposure area(native);
+        Presentation.Expose(area);
+        EXPECT_TRUE(native.Later.empty()) << "a print left pixels for the screen " << when;
+        // Painted from a copy, so that the count of the presentation's paints stays its own.
+        TBlockSource state = Source;
+        const raster::TPixelBuffer fresh = vcl::PaintWhole(state);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                wrong += native.Print.At(x, y) != fresh.At(x, y) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << "the print differs from a fresh paint " << when;
+    }
+};
+
+TEST_P(PresentationPrintTest, APrintLeavesThePendingPutUpToTheSystemsPaint) {
+    Window.Offer = GetParam();
+    Open();
+    // The tick's pixels wait for the system's paint: a band that failed, or a picture not
+    // yet shown.
+    Window.FailFrom = 0;
+    Source.BlockX = 60;
+    Tick();
+    ASSERT_FALSE(Window.PutUps.empty());
+    const int paints = Source.Paints;
+    const int bands = Window.Bands;
+    const std::vector<TRect> putUps = Window.PutUps;
+    PrintShowsTheNewestPaint("while a put-up waits");
+    EXPECT_EQ(Source.Paints, paints) << "a print ran OnPaint";
+    EXPECT_EQ(Window.Bands, bands) << "a print handed bands to the screen";
+    EXPECT_EQ(Window.PutUps, putUps);
+    // The system's paint, one for all that waits as Windows merges them, still only puts up
+    // what the tick changed: no OnPaint.
+    Window.FailFrom = -1;
+    TRect waiting = putUps.front();
+    for (const TRect& r : putUps)
+        waiting = waiting.United(r);
+    Window.PutUps.clear();
+    EXPECT_TRUE(SystemPaint(waiting).empty());
+    EXPECT_EQ(Source.Paints, paints) << "the print took the put-up the system's paint serves";
+    ExpectScreenIsFreshPaint("once the system painted what waited");
+    Source.BlockX = 70;
+    Tick();
+    ServePutUps();
+    ExpectScreenIsFreshPaint("after the next tick");
+}
+
+TEST_P(PresentationPrintTest, APrintLeavesAQueuedPaintToTheQueue) {
+    Window.Offer = GetParam();
+    Open();
+    const int paints = Source.Paints;
+    {
+        // A tick's round: its paint is served when the round closes.
+        const vcl::TPaintBatch batch;
+        Presentation.Request();
+        // The screen shows the kept paint until the queued one runs, and so does the print.
+        PrintShowsTheNewestPaint("while a paint is queued");
+        Source.BlockX = 90;
+        EXPECT_EQ(Source.Paints, paints) << "a print ran OnPaint";
+        EXPECT_TRUE(Presentation.NeedsPaint()) << "a print took the queued paint";
+    }
+    EXPECT_EQ(Source.Paints, paints + 1);
+    ServePutUps();
+    ExpectScreenIsFreshPaint("after the queued paint");
+}
+
+// A picture made anew since the kept paint was drawn into the old one holds nothing of it: the
+// print draws the kept record instead.
+TEST_F(PresentationPrintTest, APrintAfterThePictureWasMadeAnewDrawsTheKeptRecord) {
+    Window.Offer = vcl::TPutUpOffer::Picture;
+    Open();
+    std::fill(Window.PictureStore.begin(), Window.PictureStore.end(), 0);
+    ++Window.Serial;
+    PrintShowsTheNewestPaint("after the picture was made anew");
+}
+
+INSTANTIATE_TEST_SUITE_P(Offers, PresentationPrintTest,
+                         ::testing::Values(vcl::TPutUpOffer::Bands, vcl::TPutUpOffer::Picture),
+                         [](const auto& row) {
+                             return row.param == vcl::TPutUpOffer::Bands ? std::string("Bands")
+                                                                         : std::string("Picture");
+                         });
 
 // The queue, with two surfaces.
 class PaintQueueTest : public PresentationTest {

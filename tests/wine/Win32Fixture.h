@@ -70,11 +70,14 @@ class Win32WindowTest : public ::testing::Test {
     std::optional<vcl::TServicesOverride> Recording;
     std::unique_ptr<vcl::TApplication> App;
 
-    // Starts the backend and the program's window; dpi, when given, stands for the system's.
-    void Start(vcl::win32::TDpiSource dpi = {}) {
+    // Starts the backend and the program's window; dpi, when given, stands for the system's,
+    // and clock, when given, for the steady clock from the start on.
+    void Start(vcl::win32::TDpiSource dpi = {}, const vcl::IClock* clock = nullptr) {
         vcl::win32::SetDpiSource(std::move(dpi));
         Platform = std::make_unique<vcl::TPlatform>("Velometra.exe");
-        Recording.emplace(WithReport(&Report));
+        vcl::TServices services = WithReport(&Report);
+        services.Clock = clock;
+        Recording.emplace(services);
         App = std::make_unique<vcl::TApplication>("Velometra.exe");
         App->CreateForm(Form1);
         Form1->Show();

@@ -47,6 +47,9 @@ class TWindowHandle : public INativeWindow {
     void CancelLater() override;
     void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
                            const TAccessibleState& now) override;
+    // UI Automation was handed this window's providers: its changes are raised as events, and
+    // the providers are let go when it goes.
+    bool AutomationServed = false;
 
   private:
     std::function<void()> FLater;

@@ -1,5 +1,6 @@
 // The panels' windows and their paints: what the system asks to be drawn (WM_PAINT), drawn
-// through TPanel::Expose with only the parts asked for reaching GDI; and the bands of pixels
+// through TPanel::Expose with only the parts asked for reaching GDI; prints of the panel into
+// another DC (WM_PRINTCLIENT), drawn the same way from what it shows; and the bands of pixels
 // handed to GDI, by those paints and by the put-ups that set a paint box's changed pixels
 // straight into the panel's window as they are rasterised (TWindowHandle::PutUpBand).
 #include "platform/SysUtils.h"
@@ -80,6 +81,40 @@ class TExposedArea final : public IExposedArea {
     HDC FDC;
 };
 
+// A print of the panel into another DC (WM_PRINTCLIENT: PrintWindow, and capture and
+// screen-sharing tools that use it): the whole client area, drawn from what the panel shows.
+// It is not the system's paint of the screen, which it leaves as it is.
+class TPrintedArea final : public IExposedArea {
+  public:
+    TPrintedArea(HWND wnd, HDC dc) : FWnd(wnd), FDC(dc) { GetClientRect(wnd, &FClient); }
+
+    std::vector<TRect> Rects() const override {
+        const TRect client = FromRECT(FClient);
+        return client.Empty() ? std::vector<TRect>{} : std::vector<TRect>{client};
+    }
+    void FillRect(const TRect& rect, TColor color) override {
+        const RECT wanted = ToRECT(rect);
+        RECT part;
+        if (IntersectRect(&part, &wanted, &FClient) != 0)
+            FillSolid(FDC, part, color);
+    }
+    void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
+        CopyBand(FDC, pixels, origin, FClient);
+    }
+    // A copy puts nothing up; should the layer still leave pixels for later, the screen's own
+    // paint takes them.
+    void PutUpLater(const TRect& rect) override {
+        const RECT area = ToRECT(rect);
+        ::InvalidateRect(FWnd, &area, FALSE);
+    }
+    bool IsCopy() const override { return true; }
+
+  private:
+    HWND FWnd;
+    HDC FDC;
+    RECT FClient{};
+};
+
 LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* panel = dynamic_cast<TPanel*>(ControlOf(wnd));
     switch (message) {
@@ -88,6 +123,13 @@ LRESULT PanelMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         if (panel != nullptr) {
             TExposedArea area(wnd);
+            panel->Expose(area);
+            return 0;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        if (panel != nullptr && wParam != 0) {
+            TPrintedArea area(wnd, reinterpret_cast<HDC>(wParam));
             panel->Expose(area);
             return 0;
         }

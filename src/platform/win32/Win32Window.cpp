@@ -3,6 +3,7 @@
 // through one DC held for the round of paints, calls made later, the accessibility events of
 // what changed, and the window's end.
 #include "platform/Controls.h"
+#include "platform/win32/Win32Automation.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <functional>
@@ -25,6 +26,8 @@ TWindowHandle::~TWindowHandle() {
 
 void TWindowHandle::Destroy() {
     ForgetHeldDC(Wnd);
+    if (AutomationServed && Wnd != nullptr)
+        ReleaseAutomation(Wnd);
     if (Wnd != nullptr)
         DestroyWindow(Wnd);
     Wnd = nullptr;
@@ -180,8 +183,9 @@ void TWindowHandle::RunLater(HWND wnd) {
 }
 
 // What changed, each as its own event, as on the other backends: a screen reader speaks a
-// new name or state as well as a new value.
-void TWindowHandle::AccessibleChanged(const TPaintBox& /*box*/, std::size_t index,
+// new name or state as well as a new value. MSAA's events for older readers; UI Automation's
+// for those that speak the changes of what has no focus.
+void TWindowHandle::AccessibleChanged(const TPaintBox& box, std::size_t index,
                                       const TAccessibleState& before, const TAccessibleState& now) {
     const auto child = static_cast<LONG>(index + 1);
     if (now.Name != before.Name)
@@ -190,6 +194,7 @@ void TWindowHandle::AccessibleChanged(const TPaintBox& /*box*/, std::size_t inde
         NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Wnd, OBJID_CLIENT, child);
     if (now.Value != before.Value || now.ValueText != before.ValueText)
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, Wnd, OBJID_CLIENT, child);
+    RaiseAutomationChanges(Wnd, box, index, before, now);
 }
 
 } // namespace vcl::win32
