@@ -62,13 +62,15 @@ test: deps-test build windows package-web
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer. The exit-time leak
-# scan comes on top of the program's own exit, so closing gets 3 s here instead of 1 s. The
-# page's tests (label web) run in `make test`: they test the browser build, not this one.
+# scan comes on top of the program's own exit, so closing gets 3 s here instead of 1 s. Tests
+# labelled `rebuild` build the Windows program in a folder of their own, which no sanitizer
+# reaches: `make test` has run them. The page's tests (label web) test the browser build,
+# not this one: `make test` runs them too.
 test-sanitize: deps-test
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELOMETRA_SANITIZE=ON $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp \
-	  VELOMETRA_EXIT_LIMIT_MS=3000 ctest --output-on-failure -j $(JOBS) -LE 'soak|wine|web'
+	  VELOMETRA_EXIT_LIMIT_MS=3000 ctest --output-on-failure -j $(JOBS) -LE 'soak|wine|rebuild|web'
 
 # The benchmarks beside their peers: on Linux, then the Windows program and its plain-GDI
 # peer, cross-built and measured under Wine (skipped when Wine is missing), then the page in
@@ -113,11 +115,13 @@ windows: deps-windows
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # The Windows installer: $(WINDOWS_DIR)/Velometra-<version>-x64.msi. Signed, executable and
-# installer, when VELOMETRA_SIGN_PKCS12 names a certificate (README, "Signing"): the installer
-# is then made anew, so that one built unsigned is not kept.
-package-windows: windows
-	$(if $(VELOMETRA_SIGN_PKCS12),rm -f $(WINDOWS_DIR)/Velometra-*.msi)
-	cmake --build $(WINDOWS_DIR) --target msi
+# installer, when the environment gives a key (README, "Signing"): both are then made anew, so
+# that none built unsigned, or signed with another key, is kept.
+SIGNING_KEY := $(VELOMETRA_SIGN_PKCS12)$(VELOMETRA_SIGN_PKCS11_KEY)
+package-windows: deps-windows
+	$(CONFIGURE_WINDOWS)
+	$(if $(SIGNING_KEY),rm -f $(WINDOWS_DIR)/Velometra.exe $(WINDOWS_DIR)/Velometra-*.msi)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 # Every size of the icon, the .ico and the window's compiled-in pixels, from
 # packaging/icons/velometra.svg (the results are committed).

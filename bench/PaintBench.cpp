@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/SysUtils.h"
 
+#include "platform/WholePaint.h"
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -47,7 +48,7 @@ void GaugeOurs(benchmark::State& state, TSize size, int max) {
     form.SetMaxValue(max);
     form.SetCurrentValue(max * 37 / 100);
     for (auto _ : state)
-        benchmark::DoNotOptimize(form.PaintBox1->Paint().Pixels);
+        benchmark::DoNotOptimize(vcl::PaintWhole(*form.PaintBox1).Pixels);
     form.SetMaxValue(100);
 }
 
@@ -68,7 +69,7 @@ void GaugeSweepingOurs(benchmark::State& state) {
     std::int32_t value = 0;
     for (auto _ : state) {
         form.SetCurrentValue(value = (value + 2) % 101);
-        benchmark::DoNotOptimize(form.PaintBox1->Paint().Pixels);
+        benchmark::DoNotOptimize(vcl::PaintWhole(*form.PaintBox1).Pixels);
     }
 }
 
@@ -90,7 +91,7 @@ void TankFillingOurs(benchmark::State& state) {
     std::int32_t level = 0;
     for (auto _ : state) {
         TForm1Access::SetTankLevel(form, level = (level + 1) % 801);
-        benchmark::DoNotOptimize(form.PaintBox2->Paint().Pixels);
+        benchmark::DoNotOptimize(vcl::PaintWhole(*form.PaintBox2).Pixels);
     }
     TForm1Access::SetTankLevel(form, 0);
 }
@@ -112,7 +113,7 @@ void TankOurs(benchmark::State& state, TSize size) {
     TForm1& form = Form();
     form.PaintBox2->SetBounds(0, 0, size.Width, size.Height);
     for (auto _ : state)
-        benchmark::DoNotOptimize(form.PaintBox2->Paint().Pixels);
+        benchmark::DoNotOptimize(vcl::PaintWhole(*form.PaintBox2).Pixels);
 }
 
 void TankPeer(benchmark::State& state, TSize size) {

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/SysUtils.h"
 
+#include "platform/WholePaint.h"
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -128,7 +129,7 @@ TEST_P(PeerPictureTest, PeerDrawsTheProgramsPicture) {
         Form1->SetCurrentValue(c.State);
     else
         TForm1Access::SetTankLevel(*Form1, c.State);
-    const raster::TPixelBuffer& ours = box.Paint();
+    const raster::TPixelBuffer& ours = vcl::PaintWhole(box);
 
     QImage peer(ours.Width, ours.Height, QImage::Format_RGB32);
     {

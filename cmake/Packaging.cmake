@@ -128,15 +128,19 @@ if(WIN32)
       "UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;VELOMETRA_SAME_VERSION_DETECTED' WHERE `Property` = 'SecureCustomProperties'")
   set(hkmu_root "UPDATE `Registry` SET `Root` = -1 WHERE `Root` = 4")
   find_program(MSIBUILD msibuild REQUIRED)
-  # Signing, off unless a certificate is given at build time (VELOMETRA_SIGN_PKCS12 and
-  # VELOMETRA_SIGN_PASSWORD in the environment; see scripts/sign-windows.sh): the executable
-  # is signed before it goes into the installer, then the installer itself.
+  # Signing, off unless a key is given at build time, in the environment (a PKCS#12 file or a
+  # PKCS#11 token; see scripts/sign-windows.sh): the executable is signed as soon as it is
+  # linked, so the one in the build folder is signed as well as the copy that goes into the
+  # installer, and then the installer itself. A key without a time-stamping service is refused
+  # unless VELOMETRA_SIGN_UNTIMESTAMPED=1 asks for a test signature.
   set(VELOMETRA_TIMESTAMP_URL "" CACHE STRING
-      "RFC 3161 time-stamping service for signing the Windows program; empty: no time stamp")
+      "RFC 3161 time-stamping service for signing the Windows program (required to sign)")
   set(sign "${PROJECT_SOURCE_DIR}/scripts/sign-windows.sh")
+  add_custom_command(TARGET Velometra POST_BUILD
+    COMMAND ${sign} $<TARGET_FILE:Velometra> ${VELOMETRA_TIMESTAMP_URL}
+    VERBATIM)
   add_custom_command(OUTPUT "${VELOMETRA_MSI}"
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Velometra> "${VELOMETRA_RC_ICON}" "${msi_dir}"
-    COMMAND ${sign} "${msi_dir}/${VELOMETRA_MSI_EXE}" ${VELOMETRA_TIMESTAMP_URL}
     COMMAND ${WIXL} -a x64 -o "${VELOMETRA_MSI}.tmp" velometra.wxs
     COMMAND ${MSIBUILD} "${VELOMETRA_MSI}.tmp" -q "${same_version_upgrade}" -q "${secure_properties}"
             -q "${hkmu_root}"

@@ -17,10 +17,10 @@ declare -A groups=(
   [run]="@program xvfb x11-utils imagemagick fonts-dejavu-core"
   # The Linux program with its suites (`make build`).
   [suites]="@run libgtest-dev libgmock-dev libx11-dev libxtst-dev"
-  # The Windows program, its cross-built suites and its installer, signed when a certificate
-  # is given (osslsigncode).
+  # The Windows program, its cross-built suites and its installer, signed when a key is given
+  # (osslsigncode; OpenSSL's pkcs11 engine, through which it reaches a key on a token).
   [windows]="@build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wixl msitools
-    osslsigncode"
+    osslsigncode libengine-pkcs11-openssl"
   # The page (`make web`): Debian's Emscripten and the node it runs on with its parser
   # (node-acorn), and Python to serve the site (`make serve-web`).
   [web]="@build emscripten nodejs node-acorn binaryen python3"
@@ -30,11 +30,12 @@ declare -A groups=(
   # Everything `make test` and `make test-sanitize` run: the suites, the packaging checks, the
   # Windows program under Wine, the screen-reader check (Orca on its own accessibility bus) and
   # the dark desktop palette the end-to-end run starts under (qt6ct), a Wayland compositor, what
-  # checks the icons (xmllint, rsvg-convert), a catalogue's compose, and the signing check's
-  # throwaway certificate (openssl), and the page in headless Chromium driven from Python.
+  # checks the icons (xmllint, rsvg-convert), a catalogue's compose, the signing checks'
+  # throwaway certificates and time-stamping service (openssl, python3) and software token
+  # (softhsm2), and the page in headless Chromium driven from Python.
   [test]="@suites @windows @package @web chromium python3-websocket xauth xdotool desktop-file-utils appstream appstream-compose
     lintian wine64 orca at-spi2-core dbus python3 weston qt6-wayland qt6ct libxml2-utils
-    librsvg2-bin openssl"
+    librsvg2-bin openssl softhsm2"
   # The benchmarks: the Linux program and its peer, then the Windows program and its GDI peer
   # under Wine (its peer check is a GoogleTest), then the page in headless Chromium.
   [bench]="@suites @windows @web libbenchmark-dev wine64 chromium python3-websocket"

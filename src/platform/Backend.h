@@ -1,20 +1,28 @@
-// What a backend provides, in one place: the native window behind each windowed control, and
-// the services of the process (timers, error report, text, system colours, the screen, the
-// event loop). Everything else of the component layer is the same on every backend.
+// What a backend provides, in one place. Everything else of the component layer is the same on
+// every backend. A backend writes:
+//   INativeWindow           the native window of a form, a panel and a button (CreateFormWindow,
+//                           CreatePanelWindow, CreateButtonWindow); what only some windows need
+//                           has a default;
+//   IExposedArea            a panel's paint the system asks for, handed to TPanel::Expose;
+//   IBackend                the factory of those windows and the process's services: timers
+//                           (ITimerService), the error report (IErrorReport), text
+//                           (ITextRenderer), system colours, the screen's DPI, the event loop,
+//                           and the end of a round of paints;
+//   the four functions at the end of this file.
 //
-// The backend also calls into the layer, through its public members only:
+// The backend calls into the layer through its public members only:
 //   TPanel::Expose          when the system asks for part of a panel to be drawn;
 //   TButton::Click          when a button is clicked, or Enter or Space is pressed on it;
 //   TForm::SetClientSize    when the user or the system sized the window;
 //   TForm::RescaleNeeded, TForm::ScaleForPPI   when the window meets another monitor DPI;
 //   TForm::CloseRequested   when the user closes the window;
-//   TPaintBatch             around the dispatch of a timer tick;
+//   SystemColorsChanged     when the system's colours, theme or palette changed;
+//   TPaintBatch             around the dispatch of a timer tick (platform/PaintQueue.h);
 //   the call handed to IBackend::PostToEventLoop, when the loop reaches it.
 #pragma once
 
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
-#include "platform/Timers.h"
+#include "platform/Types.h"
+#include "platform/raster/Raster.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,34 +33,70 @@
 
 namespace vcl {
 
+class IErrorReport;
+class ITextRenderer;
+class ITimerService;
+class TButton;
+class TFont;
+class TForm;
+class TPaintBox;
+class TPanel;
+struct TAccessibleState;
+
 // How a top-level window is first shown.
 enum class TShowState { Normal, Maximized, MinimizedWithoutActivation };
 
-// A backend's paint of part of a panel, which TPanel::Expose drives. Coordinates are the
-// panel's client coordinates; nothing is drawn outside the part being exposed.
+// A backend's paint of part of a panel (the system asks for it), which TPanel::Expose draws.
+// Coordinates are the panel's client coordinates, in device pixels; nothing is drawn outside
+// what is exposed, whatever rectangle a call is given.
 class IExposedArea {
   public:
     virtual ~IExposedArea() = default;
-    // Fills what is exposed outside holes with color; false when nothing outside them is.
-    virtual bool FillAround(const std::vector<TRect>& holes, TColor color) = 0;
+    // What is exposed, as rectangles that do not overlap.
+    virtual std::vector<TRect> Rects() const = 0;
     virtual void FillRect(const TRect& rect, TColor color) = 0;
-    // Whether any of rect is exposed.
-    virtual bool Exposes(const TRect& rect) const = 0;
-    // The smallest rectangle that holds all that is exposed of rect; empty where nothing is.
-    virtual TRect ExposedPart(const TRect& rect) const { return Exposes(rect) ? rect : TRect{}; }
-    // Copies the exposed part of pixels, placed with their top-left corner at origin.
+    // Copies pixels, their top-left corner at origin.
     virtual void Copy(const raster::TPixelBuffer& pixels, TPoint origin) = 0;
     // rect changed while it was painted: put up what of it this paint does not cover.
     virtual void PutUpLater(const TRect& rect) = 0;
-    // The window system made its picture of the window anew since the panel's last paint
-    // (the window was resized): what INativeWindow::ShownPixels gave before is gone, and
-    // each paint box paints afresh.
-    virtual bool ShownLost() const { return false; }
+    // Whether this paint goes into the window system's picture of the window
+    // (INativeWindow::Picture), where what paints drew into the picture is shown already; a
+    // paint into anything else (a grab of the window) is handed every pixel.
+    virtual bool IntoPicture() const { return false; }
+    // Whether this paint draws a copy of the window for something else (a print of it into a
+    // capture tool's bitmap), not the screen: it is given what the surfaces' kept paints show,
+    // and changes nothing of them, so the screen's own paints go on as if it never came.
+    virtual bool IsCopy() const { return false; }
+};
+
+// How the changed pixels of a paint reach the screen in a window, as its backend offers.
+enum class TPutUpOffer {
+    // Only through the system's paint: changed rectangles go to INativeWindow::PutUp, and the
+    // panel's paint draws the kept paint over them.
+    SystemPaint,
+    // Handed up a band at a time as they are rasterised (INativeWindow::PutUpBand).
+    Bands,
+    // Rasterised straight into the window system's picture of the window
+    // (INativeWindow::Picture); the changed rectangles then go to INativeWindow::PutUp.
+    Picture,
+    // Not at all: nothing of the window is visible (it is minimised). Paints are recorded, and
+    // the system's paint draws the newest when the window is shown again.
+    Hidden,
+};
+
+// Part of the window system's picture of a window, which paints may draw into.
+struct TWindowPicture {
+    // One pixel to each device pixel; null where there is no such picture now.
+    raster::TPixelBuffer Pixels;
+    // The same for the picture's whole life: another one means the picture was made anew
+    // (the window was resized) and what was drawn into the old one is gone.
+    std::uint64_t Serial = 0;
 };
 
 // The native window behind one windowed control: a top-level window for a form, a child
 // window for a panel or a button. It is created from the control's bounds and colour; the
-// layer then sets its font and text and keeps it following the control.
+// layer then sets its font and text and keeps it following the control. What only some
+// kinds of window need has a default that does nothing.
 class INativeWindow {
   public:
     INativeWindow() = default;
@@ -61,55 +105,60 @@ class INativeWindow {
     // Destroys the native window.
     virtual ~INativeWindow() = default;
 
+    // Every window.
     // The control's bounds in its parent's client area; for a top-level window only the
     // size counts, as its client size, and a maximised or full-screen window keeps the size
     // the system gave it.
     virtual void SetBounds(const TRect& bounds) = 0;
-    // A window's title, or a button's label, shown as it is.
-    virtual void SetText(const String& text) = 0;
     virtual void SetFont(const TFont& font) = 0;
+    // A window's title, or a button's label, shown as it is.
+    virtual void SetText(const String& /*text*/) {}
 
     // Top-level windows: show, close as the user would, and whether it is shown.
-    virtual void Show(TShowState state) = 0;
-    virtual void Close() = 0;
-    virtual bool Visible() const = 0;
+    virtual void Show(TShowState /*state*/) {}
+    virtual void Close() {}
+    virtual bool Visible() const { return false; }
     // The windowed controls that Tab visits, in order; the first takes the focus when the
     // window is first activated.
-    virtual void SetTabOrder(const std::vector<INativeWindow*>& order) = 0;
+    virtual void SetTabOrder(const std::vector<INativeWindow*>& /*order*/) {}
     // The top-level window and all its controls exist: from here the window follows the DPI
     // of the monitor it is on (through TForm::RescaleNeeded and TForm::ScaleForPPI).
-    virtual void FollowMonitor() = 0;
+    virtual void FollowMonitor() {}
 
-    virtual bool Focused() const = 0;
-    virtual void SetFocus() = 0;
+    // Windows that take the focus (buttons).
+    virtual bool Focused() const { return false; }
+    virtual void SetFocus() {}
 
+    // Windows that paint boxes are shown in (panels).
     // Draws rect (client coordinates) again through the system's next paint.
     virtual void Invalidate(const TRect& rect) = 0;
-    // Puts the pixels of rects (client coordinates) that a paint changed up on screen; may
-    // hold them until IBackend::FlushPutUps, to put up a round of paints in one go.
-    virtual void PutUp(const std::vector<TRect>& rects) = 0;
-    // The pixels the window system keeps of rect (client coordinates) to show on screen, one
-    // to each device pixel, where a paint may draw straight into them before PutUp puts the
-    // changed ones up; valid until the event loop runs again. Null where the system keeps
-    // no such picture or does not let it be drawn into between paints: the layer then keeps
-    // no pixels, and the panel's paint gets them a band at a time through IExposedArea::Copy.
-    virtual raster::TPixelBuffer ShownPixels(const TRect& /*rect*/) { return {}; }
-    // Where ShownPixels gives nothing: puts pixels up on screen at once, their top-left corner
-    // at origin (client coordinates). False where the window system takes pixels only in its
-    // own paint; the layer then asks for one with PutUp.
-    virtual bool PutUpPixels(const raster::TPixelBuffer& /*pixels*/, TPoint /*origin*/) {
+    // How a paint's changed pixels reach the screen here now.
+    virtual TPutUpOffer PutUpOffer() const { return TPutUpOffer::SystemPaint; }
+    // Puts the pixels of rects (client coordinates) up on screen through the system's paint;
+    // may hold them until IBackend::EndPaintRound, to put up a round of paints in one go.
+    virtual void PutUp(const std::vector<TRect>& rects) {
+        for (const TRect& r : rects)
+            Invalidate(r);
+    }
+    // Where PutUpOffer is Bands: puts pixels up on screen at once, their top-left corner at
+    // origin (client coordinates). False where they did not reach the screen.
+    virtual bool PutUpBand(const raster::TPixelBuffer& /*pixels*/, TPoint /*origin*/) {
         return false;
     }
-
+    // Where PutUpOffer is Picture: the pixels of rect (client coordinates) in the window
+    // system's picture of the window, valid until the event loop runs again.
+    virtual TWindowPicture Picture(const TRect& /*rect*/) { return {}; }
     // Runs call once, milliseconds from now, unless the window is destroyed first; a new
-    // request replaces one still waiting.
+    // request replaces one still waiting. Every window: the screen-reader announcements of any
+    // windowed control may wait on it.
     virtual void CallLater(std::uint32_t milliseconds, std::function<void()> call) = 0;
     // Forgets a call still waiting, if there is one.
     virtual void CancelLater() = 0;
     // Tells assistive technology that box, the index-th accessible paint box of this panel
     // (counting from 0), changed from before to now.
-    virtual void AccessibleChanged(const TPaintBox& box, std::size_t index,
-                                   const TAccessibleState& before, const TAccessibleState& now) = 0;
+    virtual void AccessibleChanged(const TPaintBox& /*box*/, std::size_t /*index*/,
+                                   const TAccessibleState& /*before*/,
+                                   const TAccessibleState& /*now*/) {}
 };
 
 // The backend of the process: the factory of native windows and the services.
@@ -135,8 +184,10 @@ class IBackend {
 
     // Runs call from the event loop, after the current event has been handled.
     virtual void PostToEventLoop(void (*call)()) = 0;
-    // Puts up at once what INativeWindow::PutUp held back; called after each round of paints.
-    virtual void FlushPutUps() = 0;
+    // A round of paints is over (the paints queued by a timer tick, or by a handler, were
+    // served): what INativeWindow::PutUp held back goes up now, and whatever the backend held
+    // for the round is let go.
+    virtual void EndPaintRound() = 0;
     // How the launcher asked for the first window to be shown.
     virtual TShowState RequestedStartState() = 0;
     // Runs the event loop until QuitEventLoop.

@@ -25,4 +25,7 @@ inline const IClock& SteadyClock() {
     return clock;
 }
 
+// The services' clock (TServices::Clock); the steady clock where none is installed.
+const IClock& Clock();
+
 } // namespace vcl

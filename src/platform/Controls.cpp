@@ -1,9 +1,9 @@
 #include "platform/Controls.h"
 
+#include "platform/Announcements.h"
+#include "platform/Application.h"
 #include "platform/Backend.h"
-#include "platform/Forms.h"
-#include "platform/Platform.h"
-#include "platform/Presentation.h"
+#include "platform/Exposure.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -63,16 +63,6 @@ void TControl::ChangeScale(std::int32_t multiplier, std::int32_t divisor) {
 
 namespace {
 
-// Announcements are spaced this far apart: about what a screen reader can speak.
-constexpr std::chrono::milliseconds kAnnounceInterval{1000};
-// A change held back is told by the first change after the interval, which a surface that
-// keeps changing brings within a tick; the timer waits this much longer, so that it tells
-// only the last change of a surface that stopped, and does not wake the program once a
-// second on its own while the ticks go on.
-constexpr std::chrono::milliseconds kAnnounceFallback{60};
-
-TAccessibleAnnouncement gListener;
-
 // Digits (and sign) of an integral value.
 std::size_t DigitCount(double value) {
     return IntToStr(std::llround(value)).size();
@@ -91,11 +81,8 @@ String ReadingText(const TAccessibleState& state) {
     return text;
 }
 
-void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener) {
-    gListener = std::move(listener);
-}
-
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner)
+    : TControl(owner), FAnnouncer(std::make_unique<TAnnouncer>(*this)) {}
 
 TWinControl::~TWinControl() {
     DestroyHandle();
@@ -113,18 +100,13 @@ void TWinControl::HandleNeeded() {
     }
     FHandle = CreateNativeWindow(parentHandle);
     FHandle->SetFont(Font());
-    // The state the window opens with is where announcements start from, not a change.
-    FAnnounced.clear();
-    for (const TPaintBox* box : AccessibleBoxes())
-        FAnnounced.emplace_back(box, box->AccessibleState());
+    FAnnouncer->HandleCreated();
     HandleCreated();
 }
 
 void TWinControl::DestroyHandle() {
     FHandle.reset();
-    FAnnounced.clear();
-    FAnnouncedOnce = false;
-    FAnnouncePending = false;
+    FAnnouncer->HandleDestroyed();
 }
 
 void TWinControl::Invalidate() {
@@ -143,11 +125,6 @@ void TWinControl::Invalidate() {
 void TWinControl::InvalidateRect(const TRect& rect) {
     if (FHandle != nullptr)
         FHandle->Invalidate(rect);
-}
-
-void TWinControl::PutUp(const std::vector<TRect>& rects) {
-    if (FHandle != nullptr && !rects.empty())
-        FHandle->PutUp(rects);
 }
 
 bool TWinControl::Focused() const {
@@ -189,48 +166,7 @@ std::vector<TPaintBox*> TWinControl::AccessibleBoxes() const {
 }
 
 void TWinControl::SurfaceInvalidated() {
-    // Not gated on whether a screen reader listens: one may attach at any time, and the
-    // check costs one comparison per second.
-    if (FHandle == nullptr)
-        return;
-    const auto since = TClock::now() - FLastAnnouncement;
-    if (!FAnnouncedOnce || since >= kAnnounceInterval) {
-        if (FAnnouncePending)
-            FHandle->CancelLater();
-        Announce();
-        return;
-    }
-    if (FAnnouncePending)
-        return;
-    // A change inside the quiet second is announced when the second is over.
-    FAnnouncePending = true;
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(kAnnounceInterval - since + kAnnounceFallback);
-    FHandle->CallLater(static_cast<std::uint32_t>(wait.count()), [this] { Announce(); });
-}
-
-void TWinControl::Announce() {
-    FAnnouncePending = false;
-    FAnnouncedOnce = true;
-    FLastAnnouncement = TClock::now();
-    const auto boxes = AccessibleBoxes();
-    for (std::size_t index = 0; index < boxes.size(); ++index) {
-        const TPaintBox* box = boxes[index];
-        const TAccessibleState now = box->AccessibleState();
-        auto it = std::find_if(FAnnounced.begin(), FAnnounced.end(),
-                               [box](const auto& entry) { return entry.first == box; });
-        if (it == FAnnounced.end()) {
-            FAnnounced.emplace_back(box, now);
-            continue; // the first look at a paint box is its starting state, not a change
-        }
-        if (it->second == now)
-            continue;
-        const TAccessibleState before = std::exchange(it->second, now);
-        if (gListener)
-            gListener(*box, now);
-        if (FHandle != nullptr)
-            FHandle->AccessibleChanged(*box, index, before, now);
-    }
+    FAnnouncer->SurfaceInvalidated();
 }
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
@@ -239,17 +175,23 @@ std::unique_ptr<INativeWindow> TPanel::CreateNativeWindow(INativeWindow* parent)
     return RequireBackend().CreatePanelWindow(*this, *parent);
 }
 
-void TPanel::Expose(IExposedArea& area) {
+void TPanel::Expose(IExposedArea& exposed) {
+    TExposure area(exposed);
     std::vector<TPaintBox*> boxes = PaintBoxes();
     boxes.erase(std::remove_if(
                     boxes.begin(), boxes.end(),
                     [](const TPaintBox* box) { return box->Width() <= 0 || box->Height() <= 0; }),
                 boxes.end());
     // The paint boxes cover their own rectangles in full, so the background goes only
-    // around them: every pixel of the panel is written once per paint.
-    std::vector<TRect> holes(boxes.size());
-    std::transform(boxes.begin(), boxes.end(), holes.begin(),
-                   [](const TPaintBox* box) { return box->BoundsRect(); });
+    // around them: every pixel of the panel is written once per paint. A copy of the window
+    // has the background under them too: a paint box not yet painted at its size has no kept
+    // paint to give it, and shows the background there rather than what the copy held.
+    std::vector<TRect> holes;
+    if (!area.IsCopy()) {
+        holes.resize(boxes.size());
+        std::transform(boxes.begin(), boxes.end(), holes.begin(),
+                       [](const TPaintBox* box) { return box->BoundsRect(); });
+    }
     if (area.FillAround(holes, Color()) && Width() > 0 && Height() > 0) {
         // The raised outer bevel: highlight along the top and left, shadow along the bottom
         // and right, which also takes the two corners where they meet.
@@ -260,56 +202,13 @@ void TPanel::Expose(IExposedArea& area) {
         area.FillRect(Rect(0, h - 1, w, h), clBtnShadow);
         area.FillRect(Rect(w - 1, 0, w, h), clBtnShadow);
     }
-    // The system merges the put-ups of changed pixels with what it asks for itself into one
-    // paint; every put-up handed up so far is served by this one, unless the window system
-    // has lost what they were drawn into.
-    const bool lost = area.ShownLost();
-    std::vector<bool> putUp(boxes.size());
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        putUp[i] = std::exchange(boxes[i]->FPresentation->PutUpPending, false) && !lost;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        TPaintBox* box = boxes[i];
-        TPresentation& presentation = *box->FPresentation;
-        const TRect bounds = box->BoundsRect();
-        if (!area.Exposes(bounds))
-            continue;
-        // A paint the system asks for runs OnPaint and rasterises all it exposes: what the
-        // handler draws may have changed without a request (a property written while
-        // stopped, the system's colours), and a failed OnPaint leaves what it drew before the
-        // error. A paint that only puts up what a paint just changed draws nothing.
-        TRect asked;
-        if (const bool moved = presentation.ShownMoved(); !putUp[i] || moved) {
-            asked = area.ExposedPart(bounds).Translated(-bounds.Left, -bounds.Top);
-            // Pixels the window system lost are not what the kept paint says they are.
-            if (lost || moved)
-                presentation.Stale();
-        }
-        if (presentation.NeedsPaint() || !asked.Empty()) {
-            for (const TRect& r : presentation.UpdateShown(asked))
-                area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
-        }
-        presentation.CopyTo(area, bounds.TopLeft());
-    }
+    for (TPaintBox* box : boxes)
+        box->FPresentation.Expose(area);
 }
 
-void ServePendingPaints() {
-    PaintQueue().ServeAll();
-}
+TPaintBox::TPaintBox(TComponent* owner) : TControl(owner) {}
 
-TPaintBatch::TPaintBatch() {
-    PaintQueue().BeginBatch();
-}
-
-TPaintBatch::~TPaintBatch() {
-    PaintQueue().EndBatch();
-}
-
-TPaintBox::TPaintBox(TComponent* owner)
-    : TControl(owner), FPresentation(std::make_unique<TPresentation>(*this)) {}
-
-TPaintBox::~TPaintBox() {
-    PaintQueue().Forget(*this);
-}
+TPaintBox::~TPaintBox() = default;
 
 void TPaintBox::Invalidate() {
     TWinControl* parent = Parent();
@@ -321,53 +220,38 @@ void TPaintBox::Invalidate() {
 
 void TPaintBox::RequestPaint() {
     Parent()->SurfaceInvalidated();
-    if (FPresentation->PaintPending)
-        return;
-    FPresentation->PaintPending = true;
-    PaintQueue().Request(*this);
+    FPresentation.Request();
 }
 
 void TPaintBox::StaleShown() {
-    FPresentation->Stale();
+    FPresentation.Stale();
     TWinControl* parent = Parent();
     if (parent != nullptr && parent->HandleAllocated())
         RequestPaint();
 }
 
-const raster::TPixelBuffer& TPaintBox::Paint() {
-    return FPresentation->Paint();
+INativeWindow* TPaintBox::PaintWindow() const {
+    return Parent() != nullptr ? Parent()->Handle() : nullptr;
 }
 
-const raster::TPixelBuffer& TPaintBox::Surface() const {
-    return FPresentation->Surface();
-}
-
-raster::TPixelBuffer TPaintBox::Shown() const {
-    return FPresentation->Shown();
-}
-
-bool TPaintBox::NeedsPaint() const {
-    return FPresentation->NeedsPaint();
-}
-
-std::vector<TRect> TPaintBox::UpdateShown() {
-    return FPresentation->UpdateShown();
-}
-
-void TPaintBox::Present() {
-    TWinControl* parent = Parent();
-    if (parent == nullptr || !parent->HandleAllocated()) {
-        FPresentation->PaintPending = false;
-        return;
+std::exception_ptr TPaintBox::RecordPaint(TPaintRecord& record, const TPaintRecord* measured) {
+    const TWinControl* parent = Parent();
+    // The surface starts as the parent's background.
+    Canvas.BindRecord(record, std::max(Width(), 0), std::max(Height(), 0),
+                      ColorToPixel(parent != nullptr ? parent->Color() : Color()), measured);
+    Canvas.Font.Assign(Font());
+    Canvas.Brush.SetColor(Color());
+    std::exception_ptr error;
+    // A copy, so that a handler which rebinds OnPaint does not destroy the running function.
+    if (const TNotifyEvent handler = FOnPaint) {
+        try {
+            handler(this);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
-    std::vector<TRect> changed = UpdateShown();
-    if (changed.empty())
-        return;
-    std::transform(changed.begin(), changed.end(), changed.begin(),
-                   [this](const TRect& r) { return r.Translated(Left(), Top()); });
-    FPresentation->PutUpPending = true;
-    parent->PutUp(changed);
-    PaintQueue().FlushUnlessServing();
+    Canvas.Unbind();
+    return error;
 }
 
 String WithLiteralAmpersands(const String& caption) {

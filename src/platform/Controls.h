@@ -6,8 +6,8 @@
 
 #include "platform/Components.h"
 #include "platform/Graphics.h"
+#include "platform/Presentation.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,12 +17,12 @@ namespace vcl {
 
 class TWinControl;
 class TPaintBox;
+// What assistive technology hears of a control's paint boxes: platform/Announcements.h.
+class TAnnouncer;
 // The native window behind a windowed control, and a backend's paint of a panel: see
 // platform/Backend.h, the one header that says what a backend provides.
 class INativeWindow;
 class IExposedArea;
-// How a paint box's paints reach the screen: platform/Presentation.h.
-class TPresentation;
 
 // What assistive technology is told about a surface: an instrument reads out its name, its
 // state and a value within a range.
@@ -118,9 +118,6 @@ class TWinControl : public TControl {
     void Invalidate() override;
     // Puts rect (in client coordinates) up on screen again, through the system's next paint.
     void InvalidateRect(const TRect& rect);
-    // Puts the pixels of rects (client coordinates) that a paint changed up on screen; the
-    // backend may hold them until the round of paints is over, to put them up in one go.
-    void PutUp(const std::vector<TRect>& rects);
 
     bool Focused() const;
     void SetFocus();
@@ -145,18 +142,11 @@ class TWinControl : public TControl {
   private:
     friend class TControl;
     friend class TPaintBox;
-    using TClock = std::chrono::steady_clock;
     std::vector<TControl*> FControls;
     std::int32_t FTabOrder = -1;
     bool FTabStop = false;
     std::unique_ptr<INativeWindow> FHandle;
-    // What assistive technology was last told of each accessible paint box.
-    std::vector<std::pair<const TPaintBox*, TAccessibleState>> FAnnounced;
-    TClock::time_point FLastAnnouncement{};
-    bool FAnnouncedOnce = false;
-    bool FAnnouncePending = false;
-
-    void Announce();
+    std::unique_ptr<TAnnouncer> FAnnouncer;
 };
 
 // A raised, bevelled area whose windowless paint boxes it paints.
@@ -164,19 +154,20 @@ class TPanel : public TWinControl {
   public:
     explicit TPanel(TComponent* owner);
 
-    // Draws what area exposes of the panel: the background and bevel around the paint
+    // Draws what the system exposes of the panel: the background and bevel around the paint
     // boxes, and each exposed paint box. An exposed paint box paints afresh (the system
     // asks: the window was uncovered or restored, its DPI or the system's colours changed),
     // unless the paint only puts up what a paint just changed; what a paint changes outside
-    // the exposed part goes up later.
-    void Expose(IExposedArea& area);
+    // the exposed part goes up later. A copy of the window (a print) is given what the panel
+    // shows, and changes nothing.
+    void Expose(IExposedArea& exposed);
 
   protected:
     std::unique_ptr<INativeWindow> CreateNativeWindow(INativeWindow* parent) override;
 };
 
-// A windowless surface: its parent paints it, through the paint cycle below.
-class TPaintBox : public TControl {
+// A windowless surface: its parent's window shows it, through its presentation.
+class TPaintBox : public TControl, public IPaintSource {
   public:
     explicit TPaintBox(TComponent* owner);
     ~TPaintBox() override;
@@ -199,26 +190,20 @@ class TPaintBox : public TControl {
         return FAccessibleProvider ? FAccessibleProvider() : TAccessibleState{};
     }
 
-    // One paint: the surface starts as the parent's background, the canvas takes the paint
-    // box's font and colour, and OnPaint draws. What the handler drew before an error
-    // stays; the error goes to the application's report. Returns the painted pixels.
-    const raster::TPixelBuffer& Paint();
-    // The pixels of the last paint, until another paint box paints: they share a surface.
-    const raster::TPixelBuffer& Surface() const;
-
     // What the screen shows of this paint box, where the window system keeps a picture that
-    // paints draw into (INativeWindow::ShownPixels); empty where it keeps none.
-    raster::TPixelBuffer Shown() const;
+    // paints draw into; empty where it keeps none.
+    raster::TPixelBuffer Shown() const { return FPresentation.Shown(); }
     // True while the picture on screen may be out of date: a paint is pending, or the
     // paint box has not been painted at its current size, font and colour.
-    bool NeedsPaint() const;
-    // Paints now if NeedsPaint, brings Shown up to date and returns the rectangles
-    // (paint-box coordinates) whose pixels the paint may have changed; nothing when the
-    // paint drew what the last one drew.
-    std::vector<TRect> UpdateShown();
-    // Serves a pending paint: UpdateShown, then hands the parent's handle only the
-    // rectangles that changed.
-    void Present();
+    bool NeedsPaint() const { return FPresentation.NeedsPaint(); }
+
+    // As a paint source: the paint box's bounds in its parent, the parent's window, and one
+    // paint: the surface starts as the parent's background, the canvas takes the paint box's
+    // font and colour, and OnPaint draws.
+    TRect PaintBounds() const override { return BoundsRect(); }
+    INativeWindow* PaintWindow() const override;
+    std::exception_ptr RecordPaint(TPaintRecord& record,
+                                   const TPaintRecord* measured = nullptr) override;
 
   protected:
     void BoundsChanged() override { StaleShown(); }
@@ -230,31 +215,12 @@ class TPaintBox : public TControl {
     friend class TPanel;
     TNotifyEvent FOnPaint;
     std::function<TAccessibleState()> FAccessibleProvider;
-    std::unique_ptr<TPresentation> FPresentation;
+    TPresentation FPresentation{*this};
 
     // Queues one paint, served from the event loop after the current handler returns.
     void RequestPaint();
     // The picture on screen no longer matches what a paint would draw: put it all up again.
     void StaleShown();
-};
-
-// Paints of the paint boxes are deferred: Invalidate queues them, and they are served
-// together once the event loop is free, so several requests before then give one paint.
-// Without a backend, queued paints wait for the next paint event of their panel.
-//
-// Serves every queued paint: the call posted to the event loop, also callable directly.
-void ServePendingPaints();
-
-// The backend wraps its dispatch of a system event (a timer tick) in a batch: paints that
-// the handler queues are served when the outermost batch ends, right after the handler has
-// returned, instead of through a posted call and the extra wake-up of the event loop that
-// costs on every tick.
-class TPaintBatch {
-  public:
-    TPaintBatch();
-    ~TPaintBatch();
-    TPaintBatch(const TPaintBatch&) = delete;
-    TPaintBatch& operator=(const TPaintBatch&) = delete;
 };
 
 // A caption with each "&" doubled, so that a label shows it as it is: a single "&" would

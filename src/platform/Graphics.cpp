@@ -2,7 +2,6 @@
 
 #include "platform/PaintRecord.h"
 #include "platform/SysUtils.h"
-#include "platform/TextCache.h"
 
 #include <algorithm>
 
@@ -34,27 +33,16 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
                              : static_cast<std::int32_t>(sum);
 }
 
-// Labels are drawn again on every paint: their pixels are kept rather than drawn anew.
-TTextCache gTextCache;
-// Counts the changes after which pixels painted before may differ from a paint now (the
-// system's colours, the text renderer): kept paints from before are not to be trusted.
-std::uint64_t gPaintTrust = 0;
-
-void DistrustKeptPixels() {
-    gTextCache.Clear();
-    ++gPaintTrust;
-}
-
 } // namespace
 
 int TFont::ScreenPixelsPerInch = 96;
 
 void SystemColorsChanged() {
-    DistrustKeptPixels();
+    DistrustKeptPaints();
 }
 
 void TextRendererChanged() {
-    DistrustKeptPixels();
+    DistrustKeptPaints();
 }
 
 TColor ColorToRGB(TColor color) {
@@ -86,47 +74,16 @@ void TFont::SetSize(std::int32_t points) {
     FHeight = -MulDiv(points, ScreenPixelsPerInch, 72);
 }
 
-void TCanvas::Bind(const raster::TPixelBuffer& target, raster::TPixel background) {
-    FRecord = nullptr;
-    FTarget = target;
-    FBackground = background;
-    FBackgroundPending = FTarget.Pixels != nullptr;
-}
-
 void TCanvas::BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
                          raster::TPixel background, const TPaintRecord* measured) {
-    FTarget = {};
-    FBackgroundPending = false;
     FRecord = &record;
     FMeasured = measured != &record ? measured : nullptr;
     FRecord->Start(width, height, background);
 }
 
 void TCanvas::Unbind() {
-    if (FTarget.Pixels != nullptr) {
-        Prepare();
-        if (ITextRenderer* renderer = TextRenderer())
-            renderer->Release(FTarget);
-    }
-    FTarget = {};
     FRecord = nullptr;
     FMeasured = nullptr;
-}
-
-void TCanvas::Prepare() {
-    if (!FBackgroundPending)
-        return;
-    FBackgroundPending = false;
-    raster::FillRect(FTarget, 0, 0, FTarget.Width, FTarget.Height, FBackground);
-}
-
-void TCanvas::Emit(const TPaintOp& op) {
-    if (FRecord != nullptr) {
-        FRecord->Add(op);
-        return;
-    }
-    Prepare();
-    DrawPaintOp(op, nullptr, nullptr, FTarget);
 }
 
 TPaintOp TCanvas::Shape(TPaintOpKind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -153,10 +110,7 @@ void TCanvas::FillRect(const TRect& rect) {
     op.Y1 = rect.Top;
     op.X2 = rect.Right;
     op.Y2 = rect.Bottom;
-    if (FRecord == nullptr && rect.Left <= 0 && rect.Top <= 0 && rect.Right >= FTarget.Width &&
-        rect.Bottom >= FTarget.Height)
-        FBackgroundPending = false; // every pixel is about to be written anyway
-    Emit(op);
+    FRecord->Add(op);
 }
 
 void TCanvas::Rectangle(const TRect& rect) {
@@ -166,7 +120,6 @@ void TCanvas::Rectangle(const TRect& rect) {
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (!Bound())
         return;
-    Prepare();
     if (Brush.Style() == bsSolid) {
         // The inside lies within the outline; normalising first keeps swapped boxes alike.
         TPaintOp inside;
@@ -176,17 +129,17 @@ void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
         inside.Y1 = std::min(y1, y2);
         inside.X2 = std::max(x1, x2);
         inside.Y2 = std::max(y1, y2);
-        Emit(inside);
+        FRecord->Add(inside);
     }
     TPaintOp outline = Shape(TPaintOpKind::FrameRect, x1, y1, x2, y2);
     outline.Filled = false;
     outline.Fill = 0;
-    Emit(outline);
+    FRecord->Add(outline);
 }
 
 void TCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (Bound())
-        Emit(Shape(TPaintOpKind::Ellipse, x1, y1, x2, y2));
+        FRecord->Add(Shape(TPaintOpKind::Ellipse, x1, y1, x2, y2));
 }
 
 void TCanvas::Polygon(std::initializer_list<TPoint> points) {
@@ -194,21 +147,8 @@ void TCanvas::Polygon(std::initializer_list<TPoint> points) {
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
-    if (!Bound())
-        return;
-    const TPaintOp op = Shape(TPaintOpKind::Polygon, 0, 0, 0, 0);
-    if (FRecord != nullptr) {
-        FRecord->AddPolygon(op, points);
-        return;
-    }
-    Prepare();
-    FVertices.resize(points.size());
-    std::transform(points.begin(), points.end(), FVertices.begin(), [](const TPoint& p) {
-        return raster::TVertex{p.X, p.Y};
-    });
-    TPaintOp drawn = op;
-    drawn.Count = static_cast<std::uint32_t>(FVertices.size());
-    DrawPaintOp(drawn, FVertices.data(), nullptr, FTarget);
+    if (Bound())
+        FRecord->AddPolygon(Shape(TPaintOpKind::Polygon, 0, 0, 0, 0), points);
 }
 
 void TCanvas::MoveTo(std::int32_t x, std::int32_t y) {
@@ -220,7 +160,7 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
         TPaintOp op = Shape(TPaintOpKind::Line, FPenPos.X, FPenPos.Y, x, y);
         op.Filled = false;
         op.Fill = 0;
-        Emit(op);
+        FRecord->Add(op);
     }
     FPenPos = {x, y};
 }
@@ -267,22 +207,14 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
         op.Y1 = y;
         op.X2 = right;
         op.Y2 = SaturatingAdd(y, extent.Y);
-        const auto fill = [&](TPaintText& item) {
+        FRecord->AddText(op, [&](TPaintText& item) {
             item.Font = Font;
             item.Color = op.Color;
             item.Text = text;
             item.Extent = extent;
             item.Ink =
                 before != nullptr ? before->Ink : TextRenderer()->InkBounds(Font, text, extent);
-        };
-        if (FRecord != nullptr) {
-            FRecord->AddText(op, fill);
-        } else {
-            Prepare();
-            TPaintText item;
-            fill(item);
-            DrawPaintOp(op, nullptr, &item, FTarget);
-        }
+        });
     }
     FPenPos = {right, y};
 }
@@ -290,38 +222,6 @@ void TCanvas::TextOut(std::int32_t x, std::int32_t y, const String& text) {
 TRect ITextRenderer::InkBounds(const TFont& /*font*/, const String& /*text*/, TPoint extent) {
     const std::int32_t margin = std::max(extent.Y, 1);
     return {-margin, -margin, SaturatingAdd(extent.X, margin), SaturatingAdd(extent.Y, margin)};
-}
-
-void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPaintText* text,
-                 const raster::TPixelBuffer& target) {
-    switch (op.Kind) {
-    case TPaintOpKind::FillRect:
-        raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
-        break;
-    case TPaintOpKind::FrameRect:
-        raster::FrameRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
-        break;
-    case TPaintOpKind::Ellipse:
-        raster::Ellipse(target, op.X1, op.Y1, op.X2, op.Y2, op.Color,
-                        op.Filled ? &op.Fill : nullptr);
-        break;
-    case TPaintOpKind::Polygon:
-        raster::Polygon(target, vertices, op.Count, op.Color, op.Filled ? &op.Fill : nullptr);
-        break;
-    case TPaintOpKind::Line:
-        raster::Line(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
-        break;
-    case TPaintOpKind::Text:
-        if (op.Filled)
-            raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Fill);
-        if (ITextRenderer* renderer = TextRenderer(); renderer != nullptr && text != nullptr)
-            gTextCache.Draw(*renderer, target, op.X1, op.Y1, text->Font, text->Text, text->Extent);
-        break;
-    }
-}
-
-std::uint64_t PaintTrustGeneration() {
-    return gPaintTrust;
 }
 
 } // namespace vcl

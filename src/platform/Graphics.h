@@ -1,4 +1,5 @@
-// The drawing surface: a canvas with its pen, brush and font, drawing into a pixel buffer.
+// The drawing surface: a canvas with its pen, brush and font, recording what a paint draws,
+// which a replay then rasterises into a pixel buffer.
 #pragma once
 
 #include "platform/Services.h"
@@ -97,7 +98,7 @@ class ITextRenderer {
     // Draws the glyphs only, with the top-left corner of the text cell at (x, y).
     virtual void Draw(const raster::TPixelBuffer& target, std::int32_t x, std::int32_t y,
                       const TFont& font, const String& text) = 0;
-    // Called when the canvas lets go of a buffer, so cached drawing state can be dropped.
+    // Called when a replay into a buffer is done, so cached drawing state can be dropped.
     virtual void Release(const raster::TPixelBuffer& /*target*/) {}
     // Every pixel Draw may change, relative to the top-left corner of the text cell (extent
     // wide and high). Glyphs may reach past their cell; by default a cell height all round
@@ -133,30 +134,22 @@ class TCanvas {
     std::int32_t TextWidth(const String& text);
     std::int32_t TextHeight(const String& text);
 
-    // The paint cycle binds the canvas to a surface for the length of one paint. Drawing
-    // while unbound changes the state but sets no pixel. The surface starts as background:
-    // it is filled lazily, so a first FillRect over the whole surface (as both instruments
-    // begin) writes every pixel once instead of twice.
-    void Bind(const raster::TPixelBuffer& target, raster::TPixel background);
-    // Binds the canvas to record instead: what is drawn is kept there as operations, for a
-    // surface of width x height that starts as background, and no pixel is set. measured,
-    // when given, is an earlier paint of the same surface whose text measures still hold
-    // (same text renderer, same settings): a text recorded at the step of the operations where
-    // it recorded the same text in the same face and height takes its extent and ink from
-    // there, wherever either is drawn.
+    // The paint cycle binds the canvas to a record for the length of one paint: what is drawn
+    // is kept there as operations, for a surface of width x height that starts as background,
+    // and no pixel is set until the record is replayed. Drawing while unbound changes the state
+    // but records nothing. measured, when given, is an earlier paint of the same surface whose
+    // text measures still hold (same text renderer, same settings): a text recorded at the
+    // step of the operations where it recorded the same text in the same face and height takes
+    // its extent and ink from there, wherever either is drawn.
     void BindRecord(TPaintRecord& record, std::int32_t width, std::int32_t height,
                     raster::TPixel background, const TPaintRecord* measured = nullptr);
     void Unbind();
-    bool Bound() const { return FTarget.Pixels != nullptr || FRecord != nullptr; }
+    bool Bound() const { return FRecord != nullptr; }
 
   private:
-    raster::TPixelBuffer FTarget;
     TPaintRecord* FRecord = nullptr;
     const TPaintRecord* FMeasured = nullptr;
-    bool FBackgroundPending = false;
-    raster::TPixel FBackground = 0;
     TPoint FPenPos;
-    std::vector<raster::TVertex> FVertices;
 
     TPoint Extent(const String& text);
     // The item of FMeasured at the step the next recorded operation takes (its index in the
@@ -166,10 +159,6 @@ class TCanvas {
     // An operation of kind in the box, with the pen's colour and the brush's fill.
     TPaintOp Shape(TPaintOpKind kind, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                    std::int32_t y2) const;
-    // Records op, or draws it now on the bound surface.
-    void Emit(const TPaintOp& op);
-    // Writes the pending background before anything that does not cover every pixel.
-    void Prepare();
 };
 
 } // namespace vcl

@@ -1,5 +1,8 @@
 #include "platform/PaintRecord.h"
 
+#include "platform/Services.h"
+#include "platform/TextCache.h"
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -21,22 +24,6 @@ TRect CutTo(const TWideRect& box, std::int32_t width, std::int32_t height) {
         return {};
     return {static_cast<std::int32_t>(cut.Left), static_cast<std::int32_t>(cut.Top),
             static_cast<std::int32_t>(cut.Right), static_cast<std::int32_t>(cut.Bottom)};
-}
-
-// The parts of a outside b: at most four bands.
-void AddDifference(const TRect& a, const TRect& b, std::vector<TRect>& out) {
-    const TRect common = a.Intersected(b);
-    if (common.Empty()) {
-        if (!a.Empty())
-            out.push_back(a);
-        return;
-    }
-    const TRect pieces[] = {{a.Left, a.Top, a.Right, common.Top},
-                            {a.Left, common.Bottom, a.Right, a.Bottom},
-                            {a.Left, common.Top, common.Left, common.Bottom},
-                            {common.Right, common.Top, a.Right, common.Bottom}};
-    std::copy_if(std::begin(pieces), std::end(pieces), std::back_inserter(out),
-                 [](const TRect& piece) { return !piece.Empty(); });
 }
 
 bool CoversSurface(const TPaintOp& op, std::int32_t width, std::int32_t height) {
@@ -238,6 +225,51 @@ std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& nex
     }
     Merge(damage, maxRects);
     return damage;
+}
+
+void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPaintText* text,
+                 const raster::TPixelBuffer& target) {
+    switch (op.Kind) {
+    case TPaintOpKind::FillRect:
+        raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::FrameRect:
+        raster::FrameRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::Ellipse:
+        raster::Ellipse(target, op.X1, op.Y1, op.X2, op.Y2, op.Color,
+                        op.Filled ? &op.Fill : nullptr);
+        break;
+    case TPaintOpKind::Polygon:
+        raster::Polygon(target, vertices, op.Count, op.Color, op.Filled ? &op.Fill : nullptr);
+        break;
+    case TPaintOpKind::Line:
+        raster::Line(target, op.X1, op.Y1, op.X2, op.Y2, op.Color);
+        break;
+    case TPaintOpKind::Text:
+        if (op.Filled)
+            raster::FillRect(target, op.X1, op.Y1, op.X2, op.Y2, op.Fill);
+        if (ITextRenderer* renderer = TextRenderer(); renderer != nullptr && text != nullptr)
+            TextCache().Draw(*renderer, target, op.X1, op.Y1, text->Font, text->Text, text->Extent);
+        break;
+    }
+}
+
+namespace {
+
+// Counts the changes after which pixels painted before may differ from a paint now (the
+// system's colours, the text renderer).
+std::uint64_t gPaintTrust = 0;
+
+} // namespace
+
+std::uint64_t PaintTrustGeneration() {
+    return gPaintTrust;
+}
+
+void DistrustKeptPaints() {
+    TextCache().Clear();
+    ++gPaintTrust;
 }
 
 } // namespace vcl

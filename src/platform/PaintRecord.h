@@ -105,8 +105,7 @@ class TPaintRecord {
 };
 
 // Draws op onto target, within target's clip: vertices are a polygon's, text a text's.
-// Texts go through the text cache and the installed text renderer. The canvas draws
-// through here too, so a replay sets exactly the pixels a direct draw sets.
+// Texts go through the text cache and the installed text renderer.
 void DrawPaintOp(const TPaintOp& op, const raster::TVertex* vertices, const TPaintText* text,
                  const raster::TPixelBuffer& target);
 
@@ -122,5 +121,8 @@ std::vector<TRect> PaintDamage(const TPaintRecord& kept, const TPaintRecord& nex
 // operations (the system's colours changed, another text renderer): kept paints from an
 // older generation must be painted afresh.
 std::uint64_t PaintTrustGeneration();
+// Kept paints from before are not to be trusted (the system's colours or the text renderer
+// changed): starts a new generation and forgets the text cache's pixels.
+void DistrustKeptPaints();
 
 } // namespace vcl

@@ -37,13 +37,6 @@ class TPlatform {
     std::optional<TServicesOverride> FServices;
 };
 
-// Called with each announcement the instruments make to screen readers: the paint box and
-// its new state. For tests and diagnostics; the announcement goes to the system's
-// accessibility bridge whether or not a listener is set.
-using TAccessibleAnnouncement =
-    std::function<void(const TPaintBox& box, const TAccessibleState& state)>;
-void SetAccessibleAnnouncementListener(TAccessibleAnnouncement listener);
-
 // Starts the platform and the application object, runs body as the program's start-up and
 // returns the process exit code: 0 after a normal end, 1 when start-up failed.
 int RunProgram(const char* argv0, const std::function<void()>& body);

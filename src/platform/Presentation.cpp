@@ -1,49 +1,18 @@
 #include "platform/Presentation.h"
 
+#include "platform/Application.h"
 #include "platform/Backend.h"
-#include "platform/Controls.h"
-#include "platform/Forms.h"
+#include "platform/Exposure.h"
+#include "platform/PaintQueue.h"
+#include "platform/Services.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vcl {
 
 namespace {
-
-void FlushPutUps() {
-    if (IBackend* backend = Backend())
-        backend->FlushPutUps();
-}
-
-void ServeQueue() {
-    PaintQueue().ServeAll();
-}
-
-void Forget(std::vector<TPaintBox*>& boxes, const TPaintBox& box) {
-    std::replace(boxes.begin(), boxes.end(), const_cast<TPaintBox*>(&box),
-                 static_cast<TPaintBox*>(nullptr));
-}
-
-// The one surface that whole paints (Paint) take turns with: their pixels are needed only
-// until they are looked at.
-std::vector<raster::TPixel> gSurfacePixels;
-bool gSurfaceInUse = false;
-
-class TSurfaceTurn {
-  public:
-    TSurfaceTurn() : FTaken(!gSurfaceInUse) { gSurfaceInUse = true; }
-    ~TSurfaceTurn() {
-        if (FTaken)
-            gSurfaceInUse = false;
-    }
-    TSurfaceTurn(const TSurfaceTurn&) = delete;
-    TSurfaceTurn& operator=(const TSurfaceTurn&) = delete;
-    bool Taken() const { return FTaken; }
-
-  private:
-    bool FTaken;
-};
 
 // Copies the pixels of rect (inside target) into kept, row after row. The buffer only grows:
 // growing it again after a smaller rectangle would clear pixels that are overwritten at once.
@@ -137,51 +106,6 @@ TRect ChangedWithin(const raster::TPixelBuffer& target, const TRect& rect,
             rect.Left + static_cast<std::int32_t>(right), bottom};
 }
 
-TPaintQueue& PaintQueue() {
-    static TPaintQueue queue;
-    return queue;
-}
-
-void TPaintQueue::Request(TPaintBox& box) {
-    FPending.push_back(&box);
-    if (IBackend* backend = Backend(); !FPosted && FBatchDepth == 0 && backend != nullptr) {
-        FPosted = true;
-        backend->PostToEventLoop(&ServeQueue);
-    }
-}
-
-void TPaintQueue::Forget(const TPaintBox& box) {
-    vcl::Forget(FPending, box);
-    vcl::Forget(FServing, box);
-}
-
-void TPaintQueue::ServeAll() {
-    FPosted = false;
-    // A paint that invalidates again queues for the next round rather than looping here.
-    FServing.swap(FPending);
-    FPending.clear();
-    ++FServingDepth;
-    // A paint may queue more (into FPending) or forget a paint box (nulling its entry here),
-    // but never adds to the round being served.
-    for (TPaintBox* box : FServing) {
-        if (box != nullptr)
-            box->Present();
-    }
-    --FServingDepth;
-    FServing.clear();
-    FlushPutUps();
-}
-
-void TPaintQueue::FlushUnlessServing() {
-    if (FServingDepth == 0)
-        FlushPutUps();
-}
-
-void TPaintQueue::EndBatch() {
-    if (--FBatchDepth == 0 && !FPending.empty())
-        ServeAll();
-}
-
 void ReportPaintError(const std::exception_ptr& error) {
     if (!error)
         return;
@@ -192,157 +116,201 @@ void ReportPaintError(const std::exception_ptr& error) {
     }
 }
 
-std::exception_ptr TPresentation::Record(TPaintRecord& record, const TPaintRecord* measured) {
-    TCanvas& canvas = FBox.Canvas;
-    const TWinControl* parent = FBox.Parent();
-    // The surface starts as the parent's background.
-    canvas.BindRecord(record, std::max(FBox.Width(), 0), std::max(FBox.Height(), 0),
-                      ColorToPixel(parent != nullptr ? parent->Color() : FBox.Color()), measured);
-    canvas.Font.Assign(FBox.Font());
-    canvas.Brush.SetColor(FBox.Color());
-    std::exception_ptr error;
-    // A copy, so that a handler which rebinds OnPaint does not destroy the running function.
-    if (const TNotifyEvent handler = FBox.OnPaint()) {
-        try {
-            handler(&FBox);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
-    canvas.Unbind();
-    return error;
+TPresentation::~TPresentation() {
+    PaintQueue().Forget(*this);
 }
 
-raster::TPixelBuffer TPresentation::WindowPicture() const {
-    const TWinControl* parent = FBox.Parent();
-    if (parent == nullptr || parent->Handle() == nullptr || FBox.Width() <= 0 || FBox.Height() <= 0)
+void TPresentation::Request() {
+    if (FRequested)
+        return;
+    FRequested = true;
+    PaintQueue().Request(*this);
+}
+
+TWindowPicture TPresentation::CurrentPicture(INativeWindow& window, TPutUpOffer offer) const {
+    const TRect bounds = FSource.PaintBounds();
+    if (offer != TPutUpOffer::Picture || bounds.Empty())
         return {};
-    const raster::TPixelBuffer picture = parent->Handle()->ShownPixels(FBox.BoundsRect());
-    if (picture.Pixels == nullptr || picture.Width != FBox.Width() ||
-        picture.Height != FBox.Height() || picture.Stride < picture.Width)
+    TWindowPicture picture = window.Picture(bounds);
+    const raster::TPixelBuffer& pixels = picture.Pixels;
+    if (pixels.Pixels == nullptr || pixels.Width != bounds.Width() ||
+        pixels.Height != bounds.Height() || pixels.Stride < pixels.Width)
         return {};
     return picture;
 }
 
-bool TPresentation::ShownMoved() const {
-    return FShownByWindow && WindowPicture().Pixels != FShownAt;
-}
-
 raster::TPixelBuffer TPresentation::Shown() const {
-    return FShownByWindow ? WindowPicture() : raster::TPixelBuffer{};
+    INativeWindow* window = FSource.PaintWindow();
+    if (window == nullptr || FKeptFor.Picture == nullptr)
+        return {};
+    const TWindowPicture picture = CurrentPicture(*window, window->PutUpOffer());
+    return picture.Pixels.Pixels == FKeptFor.Picture ? picture.Pixels : raster::TPixelBuffer{};
 }
 
-void TPresentation::CopyTo(IExposedArea& area, TPoint origin) {
-    if (FShownByWindow) {
-        if (const raster::TPixelBuffer shown = WindowPicture(); shown.Pixels != nullptr)
-            area.Copy(shown, origin);
+void TPresentation::Present() {
+    INativeWindow* window = FSource.PaintWindow();
+    if (window == nullptr) {
+        FRequested = false;
         return;
     }
-    if (!FKeptValid)
+    // A system paint since the request may have painted it already.
+    if (!NeedsPaint())
         return;
-    const TRect bounds = FBox.ClientRect().Translated(origin.X, origin.Y);
-    const TRect exposed = area.ExposedPart(bounds).Translated(-origin.X, -origin.Y);
+    std::vector<TRect> left = Update(*window, {}, false);
+    if (left.empty())
+        return;
+    const TPoint at = FSource.PaintBounds().TopLeft();
+    for (TRect& r : left)
+        r = r.Translated(at.X, at.Y);
+    FPutUpPending = true;
+    window->PutUp(left);
+}
+
+std::vector<TRect> TPresentation::Update(INativeWindow& window, const TRect& asked,
+                                         bool inSystemPaint) {
+    FRequested = false;
+    const TPutUpOffer offer = window.PutUpOffer();
+    const TWindowPicture picture = CurrentPicture(window, offer);
+    const TKeptFor now{FStaleCount, PaintTrustGeneration(), picture.Pixels.Pixels, picture.Serial};
+    const bool whole = FKeptFor != now;
+    // The kept paint's text measures hold while its pixels can be trusted to be compared with.
+    const std::exception_ptr error = FSource.RecordPaint(FNext, whole ? nullptr : &FKept);
+
+    std::vector<TRect> left;
+    if (picture.Pixels.Pixels != nullptr)
+        left = DrawIntoPicture(picture.Pixels, whole, asked);
+    else if (offer != TPutUpOffer::Hidden)
+        left = HandUpBands(window, whole, asked, offer == TPutUpOffer::Bands && !inSystemPaint);
+    // Hidden, nothing is rasterised: the system paints the whole window from the kept record
+    // when it is shown again.
+    std::swap(FKept, FNext);
+    FKeptFor = now;
+    ReportPaintError(error);
+    return left;
+}
+
+std::vector<TRect> TPresentation::Damage(const TRect& asked) const {
+    std::vector<TRect> damage = PaintDamage(FKept, FNext);
+    damage.erase(std::remove_if(damage.begin(), damage.end(),
+                                [&asked](const TRect& r) { return asked.Contains(r); }),
+                 damage.end());
+    return damage;
+}
+
+std::vector<TRect> TPresentation::DrawIntoPicture(const raster::TPixelBuffer& picture, bool whole,
+                                                  const TRect& asked) {
+    std::vector<TRect> left;
+    if (whole) {
+        FNext.Replay(picture);
+        left.push_back(Rect(0, 0, picture.Width, picture.Height));
+    } else {
+        // What the system asks for is drawn whole; its own paint puts it up, so it is not
+        // handed back (a backend would ask for the same paint again).
+        if (!asked.Empty())
+            FNext.Replay(ClippedTo(picture, asked));
+        // The damage bounds what may change; what did change within it is usually less (a
+        // new reading shares most of its glyphs with the old one), and only that goes up.
+        for (const TRect& r : Damage(asked)) {
+            KeepPixels(picture, r, gBeforePixels);
+            FNext.Replay(ClippedTo(picture, r));
+            if (const TRect moved = ChangedWithin(picture, r, gBeforePixels.data()); !moved.Empty())
+                left.push_back(moved);
+        }
+    }
+    if (ITextRenderer* renderer = TextRenderer())
+        renderer->Release(picture);
+    return left;
+}
+
+std::vector<TRect> TPresentation::HandUpBands(INativeWindow& window, bool whole, const TRect& asked,
+                                              bool takesBands) {
+    const TRect bounds = FSource.PaintBounds();
+    std::vector<TRect> damage =
+        whole ? std::vector<TRect>{Rect(0, 0, bounds.Width(), bounds.Height())} : Damage(asked);
+    if (!takesBands || bounds.Empty())
+        return damage;
+    // Each band goes up as soon as it is rasterised; a rectangle a band of which did not
+    // reach the screen is left to the system's paint, which draws it from the kept record.
+    std::vector<TRect> left;
+    for (const TRect& r : damage) {
+        bool done = true;
+        ForEachBand(r, [&](const TRect& band) {
+            if (done)
+                done = window.PutUpBand(RasteriseBand(FNext, band, gBandPixels),
+                                        band.Translated(bounds.Left, bounds.Top).TopLeft());
+        });
+        if (!done)
+            left.push_back(r);
+    }
+    return left;
+}
+
+void TPresentation::Expose(TExposure& area) {
+    if (area.IsCopy()) {
+        ExposeCopy(area);
+        return;
+    }
+    const TRect bounds = FSource.PaintBounds();
+    INativeWindow* window = FSource.PaintWindow();
+    // The system merges the put-ups of changed pixels with what it asks for itself into one
+    // paint: a put-up handed up so far is served by this one.
+    const bool putUp = std::exchange(FPutUpPending, false);
+    if (window == nullptr || bounds.Empty() || !area.Exposes(bounds))
+        return;
+    const TWindowPicture picture = CurrentPicture(*window, window->PutUpOffer());
+    const bool sameShown =
+        FKeptFor.Picture == picture.Pixels.Pixels && FKeptFor.Serial == picture.Serial;
+    // A paint the system asks for runs OnPaint and rasterises all it exposes: what the
+    // handler draws may have changed without a request (a property written while stopped,
+    // the system's colours), and a failed OnPaint leaves what it drew before the error. A
+    // paint that only puts up what a paint just changed draws nothing, unless the window
+    // system lost the picture it was drawn into.
+    TRect asked;
+    if (!putUp || !sameShown)
+        asked = area.ExposedPart(bounds).Translated(-bounds.Left, -bounds.Top);
+    if (NeedsPaint() || !asked.Empty()) {
+        for (const TRect& r : Update(*window, asked, true))
+            area.PutUpLater(r.Translated(bounds.Left, bounds.Top));
+    }
+    // The surface's pixels onto the area: from the picture, which a paint into it already
+    // shows, or bands of the kept record over what is exposed.
+    HandKept(area, *window, FKeptFor.Picture != nullptr);
+}
+
+void TPresentation::HandKept(TExposure& area, INativeWindow& window, bool fromPicture) const {
+    const TRect bounds = FSource.PaintBounds();
+    if (fromPicture) {
+        const TWindowPicture shown = CurrentPicture(window, window.PutUpOffer());
+        if (!area.IntoPicture() && shown.Pixels.Pixels != nullptr)
+            area.Copy(shown.Pixels, bounds.TopLeft());
+        return;
+    }
+    if (FKept.Width() != bounds.Width() || FKept.Height() != bounds.Height())
+        return;
+    const TRect exposed = area.ExposedPart(bounds).Translated(-bounds.Left, -bounds.Top);
     ForEachBand(exposed, [&](const TRect& band) {
-        const TRect place = band.Translated(origin.X, origin.Y);
-        if (!area.Exposes(place))
-            return;
-        area.Copy(RasteriseBand(FKept, band, gBandPixels), place.TopLeft());
+        const TRect place = band.Translated(bounds.Left, bounds.Top);
+        if (area.Exposes(place))
+            area.Copy(RasteriseBand(FKept, band, gBandPixels), place.TopLeft());
     });
 }
 
-std::vector<TRect> TPresentation::UpdateShown(const TRect& asked) {
-    if (!NeedsPaint() && asked.Empty())
-        return {};
-    PaintPending = false;
-    bool whole = !FCurrent || !FKeptValid || FKeptTrust != PaintTrustGeneration();
-    // The kept paint's text measures hold while it can be trusted to be compared with.
-    const std::exception_ptr error = Record(FNext, whole ? nullptr : &FKept);
-
-    const raster::TPixelBuffer target = WindowPicture();
-    if (target.Pixels != nullptr) {
-        whole = whole || !FShownByWindow || FShownAt != target.Pixels;
-        FShownByWindow = true;
-        FShownAt = target.Pixels;
-    } else {
-        whole = whole || FShownByWindow;
-        FShownByWindow = false;
-        FShownAt = nullptr;
-    }
-
-    std::vector<TRect> changed;
-    if (target.Pixels != nullptr) {
-        if (whole) {
-            FNext.Replay(target);
-            changed.push_back(FBox.ClientRect());
-        } else {
-            // What the system asks for is drawn whole; its own paint puts it up, so it is
-            // not handed back (a backend would ask for the same paint again).
-            if (!asked.Empty())
-                FNext.Replay(ClippedTo(target, asked));
-            // The damage bounds what may change; what did change within it is usually less
-            // (a new reading shares most of its glyphs with the old one), and only that goes
-            // up.
-            for (const TRect& r : PaintDamage(FKept, FNext)) {
-                if (asked.Contains(r))
-                    continue;
-                KeepPixels(target, r, gBeforePixels);
-                FNext.Replay(ClippedTo(target, r));
-                if (const TRect moved = ChangedWithin(target, r, gBeforePixels.data());
-                    !moved.Empty())
-                    changed.push_back(moved);
-            }
-        }
-        if (ITextRenderer* renderer = TextRenderer())
-            renderer->Release(target);
-        FSurface = target;
-    } else {
-        // Each band goes up as soon as it is rasterised; where the backend takes pixels only
-        // in its own paint, that paint replays the kept record over what is handed back.
-        const auto putUp = [this](const TRect& rect) {
-            const TWinControl* parent = FBox.Parent();
-            INativeWindow* window = parent != nullptr ? parent->Handle() : nullptr;
-            bool done = window != nullptr;
-            ForEachBand(rect, [&](const TRect& band) {
-                if (done)
-                    done = window->PutUpPixels(RasteriseBand(FNext, band, gBandPixels),
-                                               band.Translated(FBox.Left(), FBox.Top()).TopLeft());
-            });
-            return done;
-        };
-        if (whole) {
-            if (const TRect all = FBox.ClientRect(); !all.Empty() && !putUp(all))
-                changed.push_back(all);
-        } else {
-            for (const TRect& r : PaintDamage(FKept, FNext)) {
-                if (!asked.Contains(r) && !putUp(r))
-                    changed.push_back(r);
-            }
-        }
-    }
-    std::swap(FKept, FNext);
-    FKeptValid = true;
-    FKeptTrust = PaintTrustGeneration();
-    FCurrent = true;
-    ReportPaintError(error);
-    return changed;
-}
-
-const raster::TPixelBuffer& TPresentation::Paint() {
-    const int width = std::max(FBox.Width(), 0);
-    const int height = std::max(FBox.Height(), 0);
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // A paint inside another paint uses pixels of its own.
-    const TSurfaceTurn turn;
-    std::vector<raster::TPixel>& pixels = turn.Taken() ? gSurfacePixels : FNestedPixels;
-    if (pixels.size() < count)
-        pixels.resize(count);
-    FSurface = {count > 0 ? pixels.data() : nullptr, width, height, width};
-    const std::exception_ptr error = Record(FFresh);
-    FFresh.Replay(FSurface);
-    if (ITextRenderer* renderer = TextRenderer(); renderer != nullptr && FSurface.Pixels != nullptr)
-        renderer->Release(FSurface);
-    ReportPaintError(error);
-    return FSurface;
+// A copy is not the system's paint of the screen: it neither serves a pending put-up nor runs
+// OnPaint, nor takes a queued request, so the next paint of the screen and the next tick find
+// everything as they left it. What it shows is what the screen shows, or is about to once the
+// put-ups pending go up: the kept paint.
+void TPresentation::ExposeCopy(TExposure& area) const {
+    const TRect bounds = FSource.PaintBounds();
+    INativeWindow* window = FSource.PaintWindow();
+    if (window == nullptr || bounds.Empty() || !area.Exposes(bounds))
+        return;
+    // The picture holds the kept paint only while it is the one the kept paint was drawn into;
+    // one made anew since holds nothing of it yet.
+    const TWindowPicture picture = CurrentPicture(*window, window->PutUpOffer());
+    const bool inPicture = FKeptFor.Picture != nullptr &&
+                           FKeptFor.Picture == picture.Pixels.Pixels &&
+                           FKeptFor.Serial == picture.Serial;
+    HandKept(area, *window, inPicture);
 }
 
 std::size_t TPresentation::Bytes() const {

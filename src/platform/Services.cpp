@@ -1,5 +1,6 @@
 #include "platform/Services.h"
 
+#include "platform/Clock.h"
 #include "platform/Graphics.h"
 
 #include <cstdio>
@@ -27,6 +28,10 @@ void Install(const TServices& services) {
 
 const TServices& Services() {
     return gServices;
+}
+
+const IClock& Clock() {
+    return gServices.Clock != nullptr ? *gServices.Clock : SteadyClock();
 }
 
 TServicesOverride::TServicesOverride(const TServices& services)

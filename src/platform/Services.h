@@ -7,6 +7,7 @@
 namespace vcl {
 
 class IBackend;
+class IClock;
 class ITextRenderer;
 class ITimerService;
 class IErrorReport;
@@ -21,6 +22,8 @@ struct TServices {
     TSystemColorLookup SystemColors = nullptr;
     ITimerService* Timers = nullptr;
     IErrorReport* ErrorReport = nullptr;
+    // What the layer's rules that count time read; null means the steady clock.
+    const IClock* Clock = nullptr;
 
     friend bool operator==(const TServices&, const TServices&) = default;
 };

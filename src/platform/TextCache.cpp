@@ -205,4 +205,9 @@ void TTextCache::Evict() {
     });
 }
 
+TTextCache& TextCache() {
+    static TTextCache cache;
+    return cache;
+}
+
 } // namespace vcl

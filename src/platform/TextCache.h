@@ -70,4 +70,8 @@ class TTextCache {
     void Evict();
 };
 
+// The program's one text cache: labels are drawn again on every paint, and their pixels are
+// kept rather than drawn anew.
+TTextCache& TextCache();
+
 } // namespace vcl

@@ -1,6 +1,6 @@
 #include "platform/Timers.h"
 
-#include "platform/Forms.h"
+#include "platform/Application.h"
 #include "platform/Services.h"
 #include "platform/SysUtils.h"
 

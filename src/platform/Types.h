@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -79,6 +81,23 @@ struct TRect {
                                          static_cast<std::uint32_t>(b));
     }
 };
+
+// Appends the parts of a outside b to out: at most four bands, which do not overlap (the
+// rows above and below b, then the columns beside it).
+inline void AddDifference(const TRect& a, const TRect& b, std::vector<TRect>& out) {
+    const TRect common = a.Intersected(b);
+    if (common.Empty()) {
+        if (!a.Empty())
+            out.push_back(a);
+        return;
+    }
+    const TRect pieces[] = {{a.Left, a.Top, a.Right, common.Top},
+                            {a.Left, common.Bottom, a.Right, a.Bottom},
+                            {a.Left, common.Top, common.Left, common.Bottom},
+                            {common.Right, common.Top, a.Right, common.Bottom}};
+    std::copy_if(std::begin(pieces), std::end(pieces), std::back_inserter(out),
+                 [](const TRect& piece) { return !piece.Empty(); });
+}
 
 // A rectangle in 64 bits: a 32-bit one moved by a 32-bit offset, or spanning the whole 32-bit
 // range, before it is cut back to a surface.

@@ -1,5 +1,6 @@
 // What a screen reader learns of the window through Qt's accessibility interfaces.
 #include "Fixture.h"
+#include "platform/Announcements.h"
 #include "platform/qt/QtWidgets.h"
 
 #include <QAccessible>
@@ -7,10 +8,10 @@
 #include <QTest>
 
 #include <chrono>
-#include <thread>
 
 using namespace vcl;
 using namespace testing_support;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -159,10 +160,15 @@ TEST_F(AccessibilityTest, ButtonsAreNamedByTheirCaptions) {
 TEST_F(AccessibilityTest, ValueChangesAreAnnouncedAtMostOnceASecond) {
     const TPaintBox* tank = Form->PaintBox2;
     Form->Button2->Click();
-    Tick(*Form->Timer2, 30); // a second and a half of filling, delivered at once
+    Tick(*Form->Timer2, 1);
     // The first change is told at once; the rest wait for the interval.
     EXPECT_EQ(Values(tank), std::vector<double>{1});
-    QTest::qWait(1300);
+    Clock.At(999ms);
+    Tick(*Form->Timer2, 29); // the rest of a second and a half of filling, delivered at once
+    EXPECT_EQ(Values(tank), std::vector<double>{1}) << "told inside the interval";
+    // The panel's window tells what was held back once the interval is over, through the call
+    // it waits with (the fallback's 61 ms from here); no tick comes meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Values(tank).size() > 1; }, 2000));
     // One announcement after the interval, carrying the level as it is now.
     EXPECT_EQ(Values(tank), (std::vector<double>{1, 30}));
     Tick(*Form->Timer2, 1);
@@ -180,7 +186,7 @@ TEST_F(AccessibilityTest, ASurfaceThatKeepsChangingIsToldByItsFirstChangeAfterTh
     ASSERT_EQ(Values(tank), std::vector<double>{1});
     // The interval passes with no event handled, so no timer can tell the held-back level;
     // the next tick tells it, with the level as it is then.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    Clock.At(1050ms);
     Tick(*Form->Timer2, 1);
     EXPECT_EQ(Values(tank), (std::vector<double>{1, 3}));
 }

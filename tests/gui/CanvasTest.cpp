@@ -5,6 +5,7 @@
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 
+#include "platform/WholePaint.h"
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -278,8 +279,8 @@ TEST_F(PaintCycleTest, PenCarriesOverWhileFontAndBrushAreReset) {
             c.LineTo(9, 6);
         }
     });
-    Box.Paint();
-    const raster::TPixelBuffer& s = Box.Paint();
+    vcl::PaintWhole(Box);
+    const raster::TPixelBuffer& s = vcl::PaintWhole(Box);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].Pen, clBlue);
     EXPECT_EQ(seen[1].PenPos, Point(5, 6));
@@ -327,9 +328,9 @@ class SharedSurfaceTest : public ::testing::TestWithParam<TSecondPaintCase> {
 TEST_P(SharedSurfaceTest, TheSecondPaintShowsNothingOfTheFirst) {
     const TSecondPaintCase& c = GetParam();
     Box2.SetOnPaint([this, &c](TObject*) { c.Draw(Box2.Canvas); });
-    const raster::TPixelBuffer& first = Box1.Paint();
+    const raster::TPixelBuffer& first = vcl::PaintWhole(Box1);
     ASSERT_EQ(CountColor(first, Px(kFirst)), kBoxWidth * kBoxHeight);
-    const raster::TPixelBuffer& second = Box2.Paint();
+    const raster::TPixelBuffer& second = vcl::PaintWhole(Box2);
     ASSERT_EQ(second.Pixels, first.Pixels) << "the two paints did not share a surface";
 
     // The same drawing on a surface of the test's own, on the second panel's colour.

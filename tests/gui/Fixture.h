@@ -1,6 +1,7 @@
 // Test doubles for the toolkit services and a fixture that creates the main window.
 #pragma once
 
+#include "ManualClock.h"
 #include "Unit1.h"
 #include "platform/Forms.h"
 #include "platform/Platform.h"
@@ -127,16 +128,21 @@ inline vcl::TServices WithTimersAndReport(vcl::ITimerService& timers, vcl::IErro
     return services;
 }
 
-// An application object on the test doubles, and the main window created through it.
+// An application object on the test doubles, and the main window created through it. Time
+// stands still for the layer's rules that count it until the test moves Clock, as ticks come
+// only when the test fires them.
 class TForm1Fixture : public ::testing::Test {
   protected:
     TRecordingTimers Timers;
     TRecordingReport Report;
+    TManualClock Clock;
     std::optional<vcl::TServicesOverride> Doubles;
     std::unique_ptr<vcl::TApplication> App;
 
     void SetUp() override {
-        Doubles.emplace(WithTimersAndReport(Timers, Report));
+        vcl::TServices doubles = WithTimersAndReport(Timers, Report);
+        doubles.Clock = &Clock;
+        Doubles.emplace(doubles);
         App = std::make_unique<vcl::TApplication>("/opt/velometra/bin/Velometra");
         FSavedPPI = vcl::Screen->FontPixelsPerInch();
         FSavedNewWindowPPI = vcl::Screen->NewWindowPixelsPerInch;

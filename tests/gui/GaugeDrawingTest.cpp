@@ -4,6 +4,7 @@
 #include "Pixels.h"
 #include "TestNames.h"
 
+#include "platform/WholePaint.h"
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -112,7 +113,7 @@ class GaugeDrawingTest : public TForm1Fixture {
         Form->SetMaxValue(max);
         Form->SetCurrentValue(value);
     }
-    const raster::TPixelBuffer& Paint() { return Form->PaintBox1->Paint(); }
+    const raster::TPixelBuffer& Paint() { return vcl::PaintWhole(*Form->PaintBox1); }
     // Text cell extent in the dial's font at a point size, measured apart from the dial.
     TPoint Extent(std::int32_t points, const String& text) const {
         TCanvas canvas;
@@ -135,7 +136,7 @@ class GaugeDrawingTest : public TForm1Fixture {
     // VELOMETRA_SAVE_PNG set, to look at.
     void TearDown() override {
         if (Form != nullptr && (HasFailure() || std::getenv("VELOMETRA_SAVE_PNG") != nullptr))
-            SavePng(Form->PaintBox1->Surface(), CurrentTestName());
+            SavePng(vcl::WholePaintOf(*Form->PaintBox1), CurrentTestName());
         TForm1Fixture::TearDown();
     }
 };

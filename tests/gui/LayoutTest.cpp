@@ -82,27 +82,40 @@ INSTANTIATE_TEST_SUITE_P(
                       TLayoutCase{"Below96KeepsThe96Layout", 72, 685, 356, -12, kAt96}),
     TRowNames());
 
+// The window moved from monitor to monitor, each step from where the step before left it. An
+// edge scales from the DPI it is at, rounded to the nearest pixel: from 120 to 144, Panel1's
+// right and bottom edges 276 and 351 become 331.2 and 421.2, the client area 856 x 445 becomes
+// 1027.2 x 534 (scaled from the 96 layout they would be 331.5, 421.5 and 1027.5, rounded up).
+// Back at 96, 331 x 96 / 144 = 220.7, 421 x 96 / 144 = 280.7 and 1027 x 96 / 144 = 684.7 round
+// to the 96 layout's 221, 281 and 685. A monitor below 96 changes nothing.
+struct TRescaleStep {
+    int Dpi;
+    int PixelsPerInch; // the window's, after the step
+    TRect Panel1;
+    std::int32_t ClientWidth, ClientHeight, FontHeight;
+};
+
 TEST_F(LayoutTest, DpiChangeRescalesFromTheCurrentDpi) {
     TForm1& form = CreateForm(120);
     ASSERT_EQ(form.Panel1->BoundsRect(), Rect(10, 10, 276, 351));
-    form.ScaleForPPI(144);
-    // From 120, not from 96: each edge is MulDiv(edge at 120, 144, 120).
-    EXPECT_EQ(form.PixelsPerInch(), 144);
-    EXPECT_EQ(form.Panel1->BoundsRect(),
-              Rect(12, 12, MulDiv(276, 144, 120), MulDiv(351, 144, 120)));
-    EXPECT_EQ(form.ClientWidth(), MulDiv(856, 144, 120));
-    EXPECT_EQ(form.ClientHeight(), MulDiv(445, 144, 120));
-    EXPECT_EQ(form.Font().Height(), -18);
-    EXPECT_EQ(form.PaintBox2->Font().Height(), -18);
-    EXPECT_EQ(vcl::qt::Widget(*form.Panel1)->geometry(), QRect(12, 12, 319, 409));
-
-    // Back on a 96 DPI monitor the 96 layout returns; a monitor below 96 changes nothing.
-    form.ScaleForPPI(96);
-    EXPECT_EQ(form.Panel1->BoundsRect(), Rect(8, 8, 221, 281));
-    EXPECT_EQ(form.ClientWidth(), 685);
-    form.ScaleForPPI(72);
-    EXPECT_EQ(form.PixelsPerInch(), 96);
-    EXPECT_EQ(form.ClientWidth(), 685);
+    const TRescaleStep steps[] = {
+        {144, 144, Rect(12, 12, 331, 421), 1027, 534, -18},
+        {96, 96, Rect(8, 8, 221, 281), 685, 356, -12},
+        {72, 96, Rect(8, 8, 221, 281), 685, 356, -12},
+    };
+    for (const TRescaleStep& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "to " << step.Dpi << " DPI");
+        form.ScaleForPPI(step.Dpi);
+        EXPECT_EQ(form.PixelsPerInch(), step.PixelsPerInch);
+        EXPECT_EQ(form.Panel1->BoundsRect(), step.Panel1);
+        EXPECT_EQ(form.ClientWidth(), step.ClientWidth);
+        EXPECT_EQ(form.ClientHeight(), step.ClientHeight);
+        EXPECT_EQ(form.Font().Height(), step.FontHeight);
+        EXPECT_EQ(form.PaintBox2->Font().Height(), step.FontHeight);
+        const TRect& p = step.Panel1;
+        EXPECT_EQ(vcl::qt::Widget(*form.Panel1)->geometry(),
+                  QRect(p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top));
+    }
 }
 
 TEST_F(LayoutTest, WindowSettings) {

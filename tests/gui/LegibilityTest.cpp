@@ -2,6 +2,7 @@
 #include "Fixture.h"
 #include "Pixels.h"
 
+#include "platform/WholePaint.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -70,13 +71,13 @@ class DialInkTest : public TForm1Fixture, public ::testing::WithParamInterface<T
     // with VELOMETRA_SAVE_PNG set, to look at.
     void TearDown() override {
         if (Form1 != nullptr && (HasFailure() || std::getenv("VELOMETRA_SAVE_PNG") != nullptr))
-            SavePng(Form1->PaintBox1->Surface(), CurrentTestName());
+            SavePng(vcl::WholePaintOf(*Form1->PaintBox1), CurrentTestName());
         TForm1Fixture::TearDown();
     }
     // The dial painted while the desktop gives color as its window text.
     static std::vector<raster::TPixel> PaintUnder(TForm1& form, TColor color) {
         const TWindowTextColor windowText(color);
-        return Copy(form.PaintBox1->Paint());
+        return Copy(vcl::PaintWhole(*form.PaintBox1));
     }
     static std::ptrdiff_t Differing(const std::vector<raster::TPixel>& a,
                                     const std::vector<raster::TPixel>& b) {

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/qt/QtWidgets.h"
 
+#include "platform/WholePaint.h"
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -35,7 +36,7 @@ inline QImage OnScreen(const vcl::TPaintBox& box) {
 // The screen shows exactly the picture a fresh paint of box draws.
 inline void ExpectOnScreenIsFreshPaint(vcl::TPaintBox& box) {
     const QImage screen = OnScreen(box);
-    const raster::TPixelBuffer& fresh = box.Paint();
+    const raster::TPixelBuffer& fresh = vcl::PaintWhole(box);
     ASSERT_EQ(screen.width(), fresh.Width);
     ASSERT_EQ(screen.height(), fresh.Height);
     int wrong = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Graphics.h"
+#include "platform/PaintRecord.h"
 #include "platform/raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,17 @@ inline std::vector<raster::TPixel> Copy(const raster::TPixelBuffer& surface) {
     return pixels;
 }
 
-// A pixel buffer of the test's own with a canvas bound to it, for references and for sizes
-// the layout never gives. The canvas stays bound until Pixels() ends the drawing.
+// Replays record into target and has the text renderer let go of target, as a paint box's
+// paint does.
+inline void Replay(const vcl::TPaintRecord& record, const raster::TPixelBuffer& target) {
+    record.Replay(target);
+    if (vcl::ITextRenderer* renderer = vcl::TextRenderer())
+        renderer->Release(target);
+}
+
+// A pixel buffer of the test's own with a canvas recording for it, for references and for
+// sizes the layout never gives. The canvas stays bound until Pixels() ends the drawing and
+// replays it into the buffer, as a paint box's paint is recorded and replayed.
 class TTestSurface {
   public:
     vcl::TCanvas Canvas;
@@ -63,18 +73,22 @@ class TTestSurface {
         : FPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                   Px(background)),
           FBuffer{FPixels.data(), width, height, width} {
-        Canvas.Bind(FBuffer, Px(background));
+        Canvas.BindRecord(FRecord, width, height, Px(background));
     }
     ~TTestSurface() { Canvas.Unbind(); }
     TTestSurface(const TTestSurface&) = delete;
     TTestSurface& operator=(const TTestSurface&) = delete;
     // Ends the drawing and returns the pixels.
     const raster::TPixelBuffer& Pixels() {
-        Canvas.Unbind();
+        if (Canvas.Bound()) {
+            Canvas.Unbind();
+            Replay(FRecord, FBuffer);
+        }
         return FBuffer;
     }
 
   private:
+    vcl::TPaintRecord FRecord;
     std::vector<raster::TPixel> FPixels;
     raster::TPixelBuffer FBuffer;
 };

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
+#include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <string>
@@ -26,9 +28,20 @@ inline bool SavePng(const raster::TPixelBuffer& surface, const std::string& name
     return image.save(QString::fromStdString((ArtifactFolder() / (name + ".png")).string()));
 }
 
-} // namespace testing_support
-
-namespace testing_support {
+// The pixels of after that differ from before, a Copy of an earlier picture of the same size,
+// as a region of the picture: what a put-up of the change has to cover.
+inline QRegion ChangedRegion(const std::vector<raster::TPixel>& before,
+                             const raster::TPixelBuffer& after) {
+    const raster::TPixelBuffer kept{const_cast<raster::TPixel*>(before.data()), after.Width,
+                                    after.Height, after.Width};
+    const std::vector<bool> differ = Differences(kept, after);
+    QRegion changed;
+    for (int y = 0; y < after.Height; ++y)
+        for (int x = 0; x < after.Width; ++x)
+            if (differ[static_cast<std::size_t>(y) * after.Width + x])
+                changed += QRect(x, y, 1, 1);
+    return changed;
+}
 
 // While it lives, the desktop's palette is another one, as a change of scheme gives it; the
 // palette is put back afterwards. The system colour lookup itself is left as it is, so later

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "Pixels.h"
 
+#include "platform/WholePaint.h"
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -73,7 +74,7 @@ TEST_F(PropertyTest, GaugePaintsDrawOrRaiseTheirOwnErrors) {
         Form->PaintBox1->SetBounds(0, 0, width, height);
         Report.DismissAll();
         const std::size_t reports = Report.Shown.size();
-        const raster::TPixelBuffer& surface = Form->PaintBox1->Paint();
+        const raster::TPixelBuffer& surface = vcl::PaintWhole(*Form->PaintBox1);
 
         const String expected = ExpectedGaugeError(min, max, value);
         if (!expected.empty()) {
@@ -109,13 +110,14 @@ TEST_F(PropertyTest, GaugeOnAreasAnywhereInTheCoordinateRange) {
     std::vector<raster::TPixel> pixels(64 * 64);
     const raster::TPixelBuffer buffer{pixels.data(), 64, 64, 64};
     TCanvas canvas;
+    TPaintRecord record;
     for (int round = 0; round < 400; ++round) {
         const TRect area =
             Rect(Interesting(Rng), Interesting(Rng), Interesting(Rng), Interesting(Rng));
         Form->SetMinValue(0);
         Form->SetMaxValue(static_cast<std::int32_t>(Rng() % 120));
         Form->SetCurrentValue(static_cast<std::int32_t>(Rng() % 130) - 10);
-        canvas.Bind(buffer, Px(clBtnFace));
+        canvas.BindRecord(record, buffer.Width, buffer.Height, Px(clBtnFace));
         canvas.Font.SetHeight(-12);
         try {
             Form->DrawGauge(canvas, area);
@@ -127,7 +129,10 @@ TEST_F(PropertyTest, GaugeOnAreasAnywhereInTheCoordinateRange) {
                 << Utf8(m) << " for area " << area.Left << "," << area.Top << "," << area.Right
                 << "," << area.Bottom;
         }
+        // What was recorded, up to the error if one came, is replayed as a paint box's paint
+        // is: the parts far off are clipped there.
         canvas.Unbind();
+        Replay(record, buffer);
     }
 }
 

@@ -1,4 +1,5 @@
-// The real error report: a modal message box, opened from the event loop once the failing
+// The error report: one box at a time, a new one once OK closed it, and one for an error that
+// recurs on every tick; and the real box, modal, opened from the event loop once the failing
 // handler has returned, while timers go on ticking behind it.
 #include "Fixture.h"
 #include "platform/SysUtils.h"
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 using namespace vcl;
@@ -109,6 +112,40 @@ TEST_F(ReportBoxTest, OneBoxWithErrorIconOkAndTitleWhileTicksGoOn) {
     EXPECT_TRUE(box.Modal);
     EXPECT_GE(box.TicksWhenClosed - box.TicksWhenOpened, 4) << "ticks stopped behind the box";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+class ReportTest : public TForm1Fixture {};
+
+TEST_F(ReportTest, OneBoxAtATimeAndANewOneAfterOk) {
+    App->HandleException(EZeroDivide(u"Floating point division by zero"));
+    App->HandleException(EInvalidOp(u"Invalid floating point operation"));
+    ASSERT_EQ(Report.Shown.size(), 1u);
+    EXPECT_TRUE(App->ReportOpen());
+    EXPECT_EQ(Report.Shown[0].Title, u"Velometra");
+    EXPECT_EQ(Report.Shown[0].Text, u"Floating point division by zero.");
+    Report.DismissAll();
+    EXPECT_FALSE(App->ReportOpen());
+    App->HandleException(std::runtime_error("disk on fire"));
+    ASSERT_EQ(Report.Shown.size(), 2u);
+    EXPECT_EQ(Report.Shown[1].Text, u"disk on fire.");
+}
+
+TEST_F(ReportTest, ARecurringTickErrorOpensOneBoxWhileTicksGoOn) {
+    TForm1& form = CreateForm();
+    form.SetMaxValue(INT_MAX);
+    form.SetCurrentValue(INT_MAX - 1);
+    form.ButtonContagiri->Click();
+    // The wrapped value keeps the sweep near the limit only once; force the error on every
+    // tick by restoring it, as a user writing the property each time would.
+    for (int i = 0; i < 5; ++i) {
+        form.SetCurrentValue(INT_MAX - 1);
+        ASSERT_TRUE(Timers.Fire(*form.Timer1));
+    }
+    EXPECT_EQ(Report.Shown.size(), 1u);
+    Report.DismissAll();
+    form.SetCurrentValue(INT_MAX - 1);
+    ASSERT_TRUE(Timers.Fire(*form.Timer1));
+    EXPECT_EQ(Report.Shown.size(), 2u);
 }
 
 } // namespace

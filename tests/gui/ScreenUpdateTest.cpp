@@ -51,23 +51,6 @@ class TPaintSpy final : public QObject {
 
 class ScreenUpdateTest : public TCountedPaintsFixture {
   protected:
-    // Rows y of picture compared with a kept copy: the pixels that differ.
-    static QRegion Changed(const std::vector<raster::TPixel>& before,
-                           const raster::TPixelBuffer& after) {
-        QRegion changed;
-        for (int y = 0; y < after.Height; ++y)
-            for (int x = 0; x < after.Width; ++x)
-                if (before[static_cast<std::size_t>(y * after.Width + x)] != after.At(x, y))
-                    changed += QRect(x, y, 1, 1);
-        return changed;
-    }
-    static std::vector<raster::TPixel> Copy(const raster::TPixelBuffer& b) {
-        std::vector<raster::TPixel> pixels;
-        for (int y = 0; y < b.Height; ++y)
-            for (int x = 0; x < b.Width; ++x)
-                pixels.push_back(b.At(x, y));
-        return pixels;
-    }
     // The region put up for box, in the paint box's own coordinates.
     static QRegion InBox(const QRegion& painted, const TPaintBox& box) {
         return painted.intersected(QRect(box.Left(), box.Top(), box.Width(), box.Height()))
@@ -156,7 +139,7 @@ TEST_P(StepTest, ANeedleStepPutsUpOnlyTheNeedlesAndTheReadOut) {
     TPaintSpy spy(vcl::qt::Widget(*Form->Panel1));
     ASSERT_TRUE(Timers.Fire(*Form->Timer1));
     Settle();
-    const QRegion changed = Changed(before, box.Shown());
+    const QRegion changed = ChangedRegion(before, box.Shown());
     const QRegion painted = InBox(spy.Painted, box);
     const raster::TPixel red = Px(clRed);
     int oldNeedle = 0, newNeedle = 0;
@@ -198,7 +181,7 @@ TEST_P(StepTest, ATankTickPutsUpOnlyTheFillRowsAndTheReadOut) {
          ++i) {
         ASSERT_TRUE(Timers.Fire(*Form->Timer2));
         Settle();
-        changed = Changed(before, box.Shown());
+        changed = ChangedRegion(before, box.Shown());
     }
     painted = InBox(spy.Painted, box);
     EXPECT_TRUE(changed.subtracted(painted).isEmpty()) << "a changed pixel was not put up";

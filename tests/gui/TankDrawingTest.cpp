@@ -9,6 +9,7 @@
 #include "Pixels.h"
 #include "TestNames.h"
 
+#include "platform/WholePaint.h"
 #include <algorithm>
 #include <array>
 #include <ostream>
@@ -86,13 +87,13 @@ class TankDrawingTest : public TForm1Fixture {
     void Create(int dpi) { Form = &CreateForm(dpi); }
     void TearDown() override {
         if (Form != nullptr && HasFailure())
-            SavePng(Form->PaintBox2->Surface(), CurrentTestName());
+            SavePng(vcl::WholePaintOf(*Form->PaintBox2), CurrentTestName());
         TForm1Fixture::TearDown();
     }
 
     const raster::TPixelBuffer& PaintAt(std::int32_t level) {
         TForm1Access::SetTankLevel(*Form, level);
-        return Form->PaintBox2->Paint();
+        return vcl::PaintWhole(*Form->PaintBox2);
     }
 
     // The text cell of text at (x, y) in the paint box's face at points.
@@ -106,9 +107,8 @@ class TankDrawingTest : public TForm1Fixture {
     // The picture drawn independently: shapes as plain filled rectangles in paint order, text
     // by the same renderer in black with a clear brush at 10 and 12 points.
     std::vector<raster::TPixel> Reference(const TTankPicture& p, int width, int height) const {
-        std::vector<raster::TPixel> pixels(static_cast<std::size_t>(width) * height);
-        TCanvas c;
-        c.Bind({pixels.data(), width, height, width}, Px(clWhite));
+        TTestSurface own(width, height, clWhite);
+        TCanvas& c = own.Canvas;
         const auto fill = [&c](TColor color, std::int32_t l, std::int32_t t, std::int32_t r,
                                std::int32_t b) {
             c.Brush.SetColor(color);
@@ -131,8 +131,7 @@ class TankDrawingTest : public TForm1Fixture {
             c.TextOut(p.LabelX, p.TickRows[i] - p.LabelRise, IntToStr(i * 80) + u" L");
         c.Font.SetSize(12);
         c.TextOut(p.ReadoutAt.X, p.ReadoutAt.Y, ReadoutText(p.ReadoutLevel));
-        c.Unbind();
-        return pixels;
+        return Copy(own.Pixels());
     }
 
     void ExpectPicture(const raster::TPixelBuffer& s, const TTankPicture& p) {
@@ -390,13 +389,13 @@ TEST_F(TankDrawingTest, EachPaintStartsFromThePaintBoxFont) {
     });
     box.Canvas.Pen.SetColor(clRed);
     TForm1Access::SetTankLevel(*Form, 400);
-    const raster::TPixelBuffer& first = box.Paint();
+    const raster::TPixelBuffer& first = vcl::PaintWhole(box);
     const std::vector<raster::TPixel> firstPixels(first.Pixels,
                                                   first.Pixels + first.Width * first.Height);
     EXPECT_EQ(CountColor(first, Px(clRed)), 0);
     EXPECT_EQ(box.Canvas.Font.Height(), -16) << "the read-out's 12 points at 96 DPI";
 
-    const raster::TPixelBuffer& second = box.Paint();
+    const raster::TPixelBuffer& second = vcl::PaintWhole(box);
     ASSERT_EQ(fontsOnEntry.size(), 2u);
     EXPECT_EQ(fontsOnEntry[0], box.Font());
     EXPECT_EQ(fontsOnEntry[1], box.Font());

@@ -125,10 +125,10 @@ TEST_P(ScreenChangeTest, RescalesFromTheCurrentSizeAndRepaintsEverything) {
     EXPECT_EQ(Form->PaintBox1->BoundsRect(), Rect(12, 12, 302, 392));
     EXPECT_EQ(Form->Button4->BoundsRect(), Rect(842, 431, 987, 486));
     EXPECT_EQ(Form->Font().Height(), -18);
-    EXPECT_EQ(Form->PaintBox1->Surface().Width, 290);
-    EXPECT_EQ(Form->PaintBox1->Surface().Height, 380);
-    EXPECT_EQ(Form->PaintBox2->Surface().Width, 572);
-    EXPECT_EQ(Form->PaintBox2->Surface().Height, 380);
+    EXPECT_EQ(Form->PaintBox1->Shown().Width, 290);
+    EXPECT_EQ(Form->PaintBox1->Shown().Height, 380);
+    EXPECT_EQ(Form->PaintBox2->Shown().Width, 572);
+    EXPECT_EQ(Form->PaintBox2->Shown().Height, 380);
     EXPECT_EQ(qt::Widget(*Form->Panel2)->geometry(), QRect(369, 12, 635, 410));
 }
 

@@ -1,6 +1,7 @@
 // Timers on shared clocks, driven by a scripted set of system timers and a clock the test moves
 // by hand: which system timers run after each first tick and kill, and which timers each tick
 // of a clock runs, in what order, at which time.
+#include "ManualClock.h"
 #include "platform/Timers.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
+using testing_support::TManualClock;
 
 // System timers that only fire when the test says so.
 class TScriptedTimers final : public vcl::ISystemTimers {
@@ -39,21 +41,6 @@ class TScriptedTimers final : public vcl::ISystemTimers {
 
   private:
     std::uintptr_t FLast = 100;
-};
-
-// A clock that stands still until the test moves it.
-class TManualClock final : public vcl::IClock {
-  public:
-    TTime Now() const override { return FNow; }
-    // Moves to since after the test began.
-    void At(nanoseconds since) {
-        EXPECT_GE(FStart + since, FNow) << "a steady clock never goes back";
-        FNow = FStart + since;
-    }
-
-  private:
-    const TTime FStart = TTime{} + 1000h;
-    TTime FNow = FStart;
 };
 
 using TIds = std::vector<std::uintptr_t>;

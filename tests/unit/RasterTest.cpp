@@ -1,6 +1,6 @@
 // Pixel-exact tests of the raster primitives.
 //
-// Every picture is drawn on a small canvas whose rows are padded (Stride > Width) and which
+// Every picture is drawn into a small buffer whose rows are padded (Stride > Width) and which
 // has a guard row above and below; every test also checks that no guard pixel changed, so a
 // write past the visible area is caught even where AddressSanitizer could not see it.
 #include "platform/raster/Raster.h"
@@ -37,9 +37,9 @@ constexpr TPixel kInk = 0xFF102030;
 constexpr TPixel kFill = 0xFF405060;
 
 // A padded, guarded picture with the raster tests' own way of reading it.
-class TCanvas : public testing_support::TPaddedBuffer {
+class TGuardedPicture : public testing_support::TPaddedBuffer {
   public:
-    TCanvas(int width, int height) : TPaddedBuffer(width, height, kBlank, 3) {}
+    TGuardedPicture(int width, int height) : TPaddedBuffer(width, height, kBlank, 3) {}
 
     int GetWidth() const { return Width(); }
     int GetHeight() const { return Height(); }
@@ -59,7 +59,7 @@ class TCanvas : public testing_support::TPaddedBuffer {
     }
 };
 
-void ExpectPicture(const TCanvas& canvas, const std::string& expected) {
+void ExpectPicture(const TGuardedPicture& canvas, const std::string& expected) {
     const std::string actual = canvas.Picture();
     EXPECT_TRUE(actual == expected) << "actual:\n" << actual << "expected:\n" << expected;
     EXPECT_EQ(canvas.DamagedGuard(), "");
@@ -98,7 +98,7 @@ TEST_P(PictureTest, MatchesExpectedPixels) {
     const auto width = static_cast<int>(expected.find('\n'));
     const auto height = static_cast<int>(std::count(expected.begin(), expected.end(), '\n'));
     ASSERT_GT(width, 0);
-    TCanvas canvas(width, height);
+    TGuardedPicture canvas(width, height);
     param.Draw(canvas.Buffer());
     ExpectPicture(canvas, expected);
 }
@@ -696,13 +696,8 @@ ooooo#
 // ---------------------------------------------------------------------------------------
 // Lines: properties checked over many lines.
 
-struct TPoint {
-    int X = 0;
-    int Y = 0;
-};
-
-std::vector<TPoint> InkedPixels(const TCanvas& canvas) {
-    std::vector<TPoint> pixels;
+std::vector<TVertex> InkedPixels(const TGuardedPicture& canvas) {
+    std::vector<TVertex> pixels;
     for (int y = 0; y < canvas.GetHeight(); ++y) {
         for (int x = 0; x < canvas.GetWidth(); ++x) {
             if (canvas.At(x, y) == kInk) {
@@ -718,13 +713,13 @@ std::vector<TPoint> InkedPixels(const TCanvas& canvas) {
 // reaching the end point, each pixel at most half a pixel (measured along the shorter axis)
 // from the ideal line, and a tie going to the smaller coordinate.
 TEST(LineTest, EveryDirectionSetsStartNotEndAndStaysNearestTheIdealLine) {
-    const TPoint start{8, 8};
-    const std::vector<TPoint> ends = {{15, 11}, {11, 15}, {5, 15}, {1, 11}, {1, 5},   {5, 1},
-                                      {11, 1},  {15, 5},  {15, 8}, {8, 15}, {1, 8},   {8, 1},
-                                      {15, 15}, {1, 15},  {1, 1},  {15, 1}, {14, 11}, {2, 5}};
-    for (const TPoint& end : ends) {
+    const TVertex start{8, 8};
+    const std::vector<TVertex> ends = {{15, 11}, {11, 15}, {5, 15}, {1, 11}, {1, 5},   {5, 1},
+                                       {11, 1},  {15, 5},  {15, 8}, {8, 15}, {1, 8},   {8, 1},
+                                       {15, 15}, {1, 15},  {1, 1},  {15, 1}, {14, 11}, {2, 5}};
+    for (const TVertex& end : ends) {
         SCOPED_TRACE("to (" + std::to_string(end.X) + ", " + std::to_string(end.Y) + ")");
-        TCanvas canvas(17, 17);
+        TGuardedPicture canvas(17, 17);
         raster::Line(canvas.Buffer(), start.X, start.Y, end.X, end.Y, kInk);
         EXPECT_EQ(canvas.DamagedGuard(), "");
         EXPECT_TRUE(canvas.Is(start.X, start.Y, kInk));
@@ -735,11 +730,11 @@ TEST(LineTest, EveryDirectionSetsStartNotEndAndStaysNearestTheIdealLine) {
         const bool xMajor = std::abs(dx) >= std::abs(dy);
         const int major = xMajor ? dx : dy;
         const int minor = xMajor ? dy : dx;
-        const std::vector<TPoint> pixels = InkedPixels(canvas);
+        const std::vector<TVertex> pixels = InkedPixels(canvas);
         EXPECT_EQ(pixels.size(), static_cast<std::size_t>(std::abs(major)));
         for (int step = 0; step != major; step += major > 0 ? 1 : -1) {
             int hits = 0;
-            for (const TPoint& pixel : pixels) {
+            for (const TVertex& pixel : pixels) {
                 const int u = (xMajor ? pixel.X - start.X : pixel.Y - start.Y);
                 const int v = (xMajor ? pixel.Y - start.Y : pixel.X - start.X);
                 if (u != step) {
@@ -765,10 +760,10 @@ TEST(LineTest, BothDirectionsSetTheSamePixelsApartFromTheEnds) {
     const int size = 9;
     for (int from = 0; from < size * size; ++from) {
         for (int to = 0; to < size * size; ++to) {
-            const TPoint a{from % size, from / size};
-            const TPoint b{to % size, to / size};
-            TCanvas forwards(size, size);
-            TCanvas backwards(size, size);
+            const TVertex a{from % size, from / size};
+            const TVertex b{to % size, to / size};
+            TGuardedPicture forwards(size, size);
+            TGuardedPicture backwards(size, size);
             raster::Line(forwards.Buffer(), a.X, a.Y, b.X, b.Y, kInk);
             raster::Line(backwards.Buffer(), b.X, b.Y, a.X, a.Y, kInk);
             if (from != to) {
@@ -798,8 +793,8 @@ TEST(LineTest, ClippedLineMatchesUnclippedLineCropped) {
         const int y1 = random.Between(-margin + 1, size + margin - 2);
         const int x2 = random.Between(-margin + 1, size + margin - 2);
         const int y2 = random.Between(-margin + 1, size + margin - 2);
-        TCanvas small(size, size);
-        TCanvas big(size + 2 * margin, size + 2 * margin);
+        TGuardedPicture small(size, size);
+        TGuardedPicture big(size + 2 * margin, size + 2 * margin);
         raster::Line(small.Buffer(), x1, y1, x2, y2, kInk);
         raster::Line(big.Buffer(), x1 + margin, y1 + margin, x2 + margin, y2 + margin, kInk);
         ASSERT_EQ(small.DamagedGuard(), "");
@@ -836,8 +831,8 @@ TEST(LineTest, FarEndPointsClipConsistently) {
             2 * std::int64_t{nearX} - x2, INT_MIN + border, INT_MAX - border));
         const int y1 = static_cast<int>(std::clamp<std::int64_t>(
             2 * std::int64_t{nearY} - y2, INT_MIN + border, INT_MAX - border));
-        TCanvas small(size, size);
-        TCanvas wide(size + 2 * border, size + 2 * border);
+        TGuardedPicture small(size, size);
+        TGuardedPicture wide(size + 2 * border, size + 2 * border);
         raster::Line(small.Buffer(), x1, y1, x2, y2, kInk);
         raster::Line(wide.Buffer(), x1 + border, y1 + border, x2 + border, y2 + border, kInk);
         ASSERT_EQ(small.DamagedGuard(), "");
@@ -859,7 +854,7 @@ struct TRegionMarks {
     int Components = 0;        // 8-connected pieces of the outline
 };
 
-TRegionMarks MarkRegions(const TCanvas& canvas) {
+TRegionMarks MarkRegions(const TGuardedPicture& canvas) {
     const int width = canvas.GetWidth();
     const int height = canvas.GetHeight();
     const auto index = [width](int x, int y) { return static_cast<std::size_t>(y * width + x); };
@@ -868,7 +863,7 @@ TRegionMarks MarkRegions(const TCanvas& canvas) {
 
     // 4-connected flood from the canvas border through everything that is not outline: an
     // 8-connected closed outline stops it.
-    std::vector<TPoint> pending;
+    std::vector<TVertex> pending;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if ((x == 0 || y == 0 || x == width - 1 || y == height - 1) &&
@@ -879,11 +874,11 @@ TRegionMarks MarkRegions(const TCanvas& canvas) {
         }
     }
     while (!pending.empty()) {
-        const TPoint p = pending.back();
+        const TVertex p = pending.back();
         pending.pop_back();
-        const std::array<TPoint, 4> next = {
+        const std::array<TVertex, 4> next = {
             {{p.X + 1, p.Y}, {p.X - 1, p.Y}, {p.X, p.Y + 1}, {p.X, p.Y - 1}}};
-        for (const TPoint& n : next) {
+        for (const TVertex& n : next) {
             if (canvas.Contains(n.X, n.Y) && canvas.At(n.X, n.Y) != kInk &&
                 !marks.Outside[index(n.X, n.Y)]) {
                 marks.Outside[index(n.X, n.Y)] = true;
@@ -902,7 +897,7 @@ TRegionMarks MarkRegions(const TCanvas& canvas) {
             seen[index(x, y)] = true;
             pending.push_back({x, y});
             while (!pending.empty()) {
-                const TPoint p = pending.back();
+                const TVertex p = pending.back();
                 pending.pop_back();
                 for (int ny = p.Y - 1; ny <= p.Y + 1; ++ny) {
                     for (int nx = p.X - 1; nx <= p.X + 1; ++nx) {
@@ -934,7 +929,7 @@ TEST_P(EllipseShapeTest, TouchesBoxIsSymmetricConnectedAndEnclosesItsFill) {
     const int top = kOffset;
     const int right = left + width;
     const int bottom = top + height;
-    TCanvas canvas(kCanvas, kCanvas);
+    TGuardedPicture canvas(kCanvas, kCanvas);
     raster::Ellipse(canvas.Buffer(), left, top, right, bottom, kInk, &kFill);
     SCOPED_TRACE("picture:\n" + canvas.Picture());
     EXPECT_EQ(canvas.DamagedGuard(), "");
@@ -977,7 +972,7 @@ TEST_P(EllipseShapeTest, TouchesBoxIsSymmetricConnectedAndEnclosesItsFill) {
     }
 
     // The fill changes no outline pixel: without it the outline is the same.
-    TCanvas bare(kCanvas, kCanvas);
+    TGuardedPicture bare(kCanvas, kCanvas);
     raster::Ellipse(bare.Buffer(), left, top, right, bottom, kInk, nullptr);
     for (int y = 0; y < kCanvas; ++y) {
         for (int x = 0; x < kCanvas; ++x) {
@@ -995,7 +990,7 @@ TEST(EllipseTest, AnyCornerOrderDrawsTheSameEllipse) {
     const std::vector<std::array<int, 4>> boxes = {{1, 2, 11, 9}, {0, 0, 12, 12}, {3, 1, 6, 11}};
     for (const auto& box : boxes) {
         const auto [l, t, r, b] = box;
-        TCanvas reference(12, 12);
+        TGuardedPicture reference(12, 12);
         raster::Ellipse(reference.Buffer(), l, t, r, b, kInk, &kFill);
         const std::array<std::array<int, 4>, 3> swapped = {
             {{r, t, l, b}, {l, b, r, t}, {r, b, l, t}}};
@@ -1003,7 +998,7 @@ TEST(EllipseTest, AnyCornerOrderDrawsTheSameEllipse) {
             SCOPED_TRACE("corners " + std::to_string(corners[0]) + ", " +
                          std::to_string(corners[1]) + ", " + std::to_string(corners[2]) + ", " +
                          std::to_string(corners[3]));
-            TCanvas canvas(12, 12);
+            TGuardedPicture canvas(12, 12);
             raster::Ellipse(canvas.Buffer(), corners[0], corners[1], corners[2], corners[3], kInk,
                             &kFill);
             ExpectPicture(canvas, reference.Picture());
@@ -1018,7 +1013,7 @@ TEST(EllipseTest, CirclesAreRound) {
     for (const int size : {1, 2, 3, 5, 8, 13, 20, 31, 40, 64, 101, 152}) {
         SCOPED_TRACE("size " + std::to_string(size));
         const int margin = 2;
-        TCanvas canvas(size + 2 * margin, size + 2 * margin);
+        TGuardedPicture canvas(size + 2 * margin, size + 2 * margin);
         raster::Ellipse(canvas.Buffer(), margin, margin, margin + size, margin + size, kInk,
                         &kFill);
         EXPECT_EQ(canvas.DamagedGuard(), "");
@@ -1101,8 +1096,8 @@ TEST(PolygonTest, FillsPixelsByEvenOddAndOutlinesEveryEdge) {
         std::generate(points.begin(), points.end(), [&random] {
             return TVertex{random.Between(-8, size + 8), random.Between(-8, size + 8)};
         });
-        TCanvas canvas(size, size);
-        TCanvas edges(size, size);
+        TGuardedPicture canvas(size, size);
+        TGuardedPicture edges(size, size);
         raster::Polygon(canvas.Buffer(), points.data(), points.size(), kInk, &kFill);
         for (std::size_t k = 0; k < points.size(); ++k) {
             const TVertex& a = points[k];
@@ -1136,8 +1131,8 @@ TEST(PolygonTest, FillsPixelsByEvenOddAndOutlinesEveryEdge) {
 // outline, and, for a convex polygon, leaves no enclosed pixel unfilled.
 testing::AssertionResult FillMatchesOutline(const std::vector<TVertex>& points, int size,
                                             bool convex) {
-    TCanvas bare(size, size);
-    TCanvas filled(size, size);
+    TGuardedPicture bare(size, size);
+    TGuardedPicture filled(size, size);
     raster::Polygon(bare.Buffer(), points.data(), points.size(), kInk, nullptr);
     raster::Polygon(filled.Buffer(), points.data(), points.size(), kInk, &kFill);
     const TRegionMarks marks = MarkRegions(bare);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace vcl;
 
@@ -74,5 +75,53 @@ TEST(CheckedRectTest, CentreAndInset) {
     EXPECT_EQ(CheckedInset(TRect{0, 0, 381, 253}, 50, 20), (TRect{50, 20, 331, 233}));
     EXPECT_EQ(CheckedInset(TRect{10, 10, 20, 20}, -5, -1), (TRect{5, 9, 25, 21}));
 }
+
+} // namespace
+
+namespace {
+
+struct TDifferenceCase {
+    const char* Name;
+    TRect A, B;
+};
+
+class RectDifferenceTest : public ::testing::TestWithParam<TDifferenceCase> {};
+
+// Every pixel of A outside B lies in exactly one piece, and no piece holds a pixel of B or
+// one outside A: checked pixel by pixel over the rectangles' neighbourhood.
+TEST_P(RectDifferenceTest, PiecesCoverWhatLiesOutsideOnceAndNothingElse) {
+    const TDifferenceCase& c = GetParam();
+    std::vector<TRect> pieces{Rect(100, 100, 101, 101)}; // appended to, never cleared
+    AddDifference(c.A, c.B, pieces);
+    pieces.erase(pieces.begin());
+    EXPECT_LE(pieces.size(), 4u);
+    for (const TRect& piece : pieces)
+        EXPECT_FALSE(piece.Empty()) << "an empty piece";
+    for (std::int32_t y = -2; y < 22; ++y) {
+        for (std::int32_t x = -2; x < 22; ++x) {
+            const TRect pixel = Rect(x, y, x + 1, y + 1);
+            const int expected = c.A.Contains(pixel) && !c.B.Contains(pixel) ? 1 : 0;
+            int found = 0;
+            for (const TRect& piece : pieces)
+                found += piece.Contains(pixel) ? 1 : 0;
+            ASSERT_EQ(found, expected) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RectDifferenceTest,
+    ::testing::Values(TDifferenceCase{"Apart", {0, 0, 5, 5}, {10, 10, 15, 15}},
+                      TDifferenceCase{"Touching", {0, 0, 5, 5}, {5, 0, 10, 5}},
+                      TDifferenceCase{"HoleInside", {0, 0, 20, 20}, {5, 6, 9, 12}},
+                      TDifferenceCase{"CoveredWhole", {5, 5, 8, 8}, {0, 0, 20, 20}},
+                      TDifferenceCase{"Same", {3, 3, 9, 9}, {3, 3, 9, 9}},
+                      TDifferenceCase{"Corner", {0, 0, 10, 10}, {6, 7, 15, 15}},
+                      TDifferenceCase{"BandAcross", {0, 0, 10, 10}, {-5, 4, 15, 6}},
+                      TDifferenceCase{"ColumnDown", {0, 0, 10, 10}, {3, -5, 4, 15}},
+                      TDifferenceCase{"EdgeBite", {0, 0, 10, 10}, {8, 2, 12, 5}},
+                      TDifferenceCase{"EmptyA", {4, 4, 4, 9}, {0, 0, 2, 2}},
+                      TDifferenceCase{"EmptyB", {0, 0, 6, 6}, {3, 3, 3, 3}}),
+    TRowNames());
 
 } // namespace

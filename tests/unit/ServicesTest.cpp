@@ -3,8 +3,11 @@
 #include "platform/Services.h"
 #include "BlendingRenderer.h"
 #include "KeptReport.h"
+#include "ManualClock.h"
 #include "TestNames.h"
+#include "WindowlessBackend.h"
 #include "platform/Backend.h"
+#include "platform/Clock.h"
 #include "platform/Forms.h"
 #include "platform/PaintRecord.h"
 #include "platform/SysUtils.h"
@@ -22,7 +25,8 @@ namespace vcl {
 void PrintTo(const TServices& services, std::ostream* out) {
     *out << "{Backend " << services.Backend << ", TextRenderer " << services.TextRenderer
          << ", SystemColors " << reinterpret_cast<const void*>(services.SystemColors) << ", Timers "
-         << services.Timers << ", ErrorReport " << services.ErrorReport << "}";
+         << services.Timers << ", ErrorReport " << services.ErrorReport << ", Clock "
+         << services.Clock << "}";
 }
 } // namespace vcl
 
@@ -31,6 +35,7 @@ namespace {
 using testing_support::PrintTo;
 using testing_support::TBlendingRenderer;
 using testing_support::TKeptReport;
+using testing_support::TManualClock;
 using testing_support::TRowNames;
 using vcl::TServices;
 using vcl::TServicesOverride;
@@ -45,31 +50,11 @@ class TCountingTimers final : public vcl::ITimerService {
 };
 
 // A backend that makes no window and runs no loop: only its address is of use here.
-class TIdleBackend final : public vcl::IBackend {
+class TIdleBackend final : public testing_support::TWindowlessBackend {
   public:
-    std::unique_ptr<vcl::INativeWindow> CreateFormWindow(vcl::TForm& /*form*/) override {
-        return nullptr;
-    }
-    std::unique_ptr<vcl::INativeWindow> CreatePanelWindow(vcl::TPanel& /*panel*/,
-                                                          vcl::INativeWindow& /*parent*/) override {
-        return nullptr;
-    }
-    std::unique_ptr<vcl::INativeWindow>
-    CreateButtonWindow(vcl::TButton& /*button*/, vcl::INativeWindow& /*parent*/) override {
-        return nullptr;
-    }
     vcl::ITimerService& Timers() override { return FTimers; }
     vcl::IErrorReport& ErrorReport() override { return FReport; }
     vcl::ITextRenderer& TextRenderer() override { return FText; }
-    vcl::TColor SystemColor(vcl::TSystemColor /*color*/) override { return vcl::clBlack; }
-    std::int32_t FontPixelsPerInch() override { return 96; }
-    std::int32_t NewWindowPixelsPerInch() override { return 96; }
-    void PostToEventLoop(void (* /*call*/)()) override {}
-    void FlushPutUps() override {}
-    vcl::TShowState RequestedStartState() override { return vcl::TShowState::Normal; }
-    void RunEventLoop() override {}
-    void QuitEventLoop() override {}
-    void ProcessEvents(int /*milliseconds*/) override {}
 
   private:
     TCountingTimers FTimers;
@@ -91,9 +76,10 @@ struct TTwoOfEach {
     TCountingTimers Timers[2];
     TKeptReport Reports[2];
     vcl::TSystemColorLookup Colors[2] = {GreyColors, TealColors};
+    TManualClock Clocks[2];
 
     TServices Set(int i) {
-        return {&Backends[i], &Renderers[i], Colors[i], &Timers[i], &Reports[i]};
+        return {&Backends[i], &Renderers[i], Colors[i], &Timers[i], &Reports[i], &Clocks[i]};
     }
 };
 
@@ -152,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         TServiceRow{"ErrorReport",
                     [](TServices& into, TTwoOfEach& from) { into.ErrorReport = &from.Reports[1]; },
                     false},
+        TServiceRow{"Clock",
+                    [](TServices& into, TTwoOfEach& from) { into.Clock = &from.Clocks[1]; }, false},
         TServiceRow{"All", [](TServices& into, TTwoOfEach& from) { into = from.Set(1); }, true}),
     TRowNames());
 
@@ -167,6 +155,7 @@ TEST(ServicesTest, TheLayerUsesTheInstalledSet) {
         EXPECT_EQ(vcl::Backend(), &two.Backends[i]);
         EXPECT_EQ(vcl::TextRenderer(), &two.Renderers[i]);
         EXPECT_EQ(vcl::TimerService(), &two.Timers[i]);
+        EXPECT_EQ(&vcl::Clock(), &two.Clocks[i]);
         EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), two.Colors[i](vcl::scBtnFace));
         EXPECT_EQ(vcl::ColorToRGB(vcl::clWindowText), two.Colors[i](vcl::scWindowText));
 
@@ -177,6 +166,12 @@ TEST(ServicesTest, TheLayerUsesTheInstalledSet) {
         application.HandleException(vcl::Exception(u"Boom"));
         EXPECT_EQ(two.Reports[i].Texts, std::vector<vcl::String>{u"Boom."});
     }
+}
+
+// Without a clock of their own, the rules that count time read the steady clock.
+TEST(ServicesTest, WithoutAClockTheLayerReadsTheSteadyClock) {
+    const TServicesOverride none(TServices{});
+    EXPECT_EQ(&vcl::Clock(), &vcl::SteadyClock());
 }
 
 // Without a colour lookup the classic desktop colours stand in.

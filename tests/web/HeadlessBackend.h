@@ -32,7 +32,7 @@ class THeadlessBackend final : public vcl::IBackend {
     std::int32_t FontPixelsPerInch() override { return 96; }
     std::int32_t NewWindowPixelsPerInch() override { return 96; }
     void PostToEventLoop(void (*call)()) override;
-    void FlushPutUps() override {}
+    void EndPaintRound() override {}
     vcl::TShowState RequestedStartState() override { return vcl::TShowState::Normal; }
     void RunEventLoop() override {}
     void QuitEventLoop() override {}

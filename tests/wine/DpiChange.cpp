@@ -4,33 +4,10 @@
 // The suggested rectangle is the window rectangle, at LEFT, TOP, whose client area is
 // CLIENTWIDTH x CLIENTHEIGHT inside the window's frame. Exit code 0 once the window has handled the
 // notification, 3 when the rectangle does not fit the screen as Wine knows it.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "ProgramWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
-
-namespace {
-
-HWND FindProgramWindow() {
-    HWND found = nullptr;
-    EnumWindows(
-        [](HWND wnd, LPARAM data) -> BOOL {
-            wchar_t title[128] = {};
-            GetWindowTextW(wnd, title, 128);
-            if (std::wcsncmp(title, L"DIDATTICA PER LE SCUOLE", 23) != 0)
-                return TRUE;
-            *reinterpret_cast<HWND*>(data) = wnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -42,13 +19,7 @@ int main(int argc, char** argv) {
     const int top = std::atoi(argv[3]);
     RECT rect{0, 0, std::atoi(argv[4]), std::atoi(argv[5])};
 
-    // A program that has just started may not have its window yet.
-    HWND wnd = nullptr;
-    for (int attempt = 0; attempt < 100 && wnd == nullptr; ++attempt) {
-        wnd = FindProgramWindow();
-        if (wnd == nullptr)
-            Sleep(100);
-    }
+    HWND wnd = velometra_helper::WaitForProgramWindow();
     if (wnd == nullptr) {
         std::fprintf(stderr, "no Velometra window\n");
         return 1;

@@ -3,7 +3,11 @@
 // Wine has one DPI for every monitor, so the DPIs here come through the backend's DPI source.
 #include "Win32Fixture.h"
 
+#include <initializer_list>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace vcl;
 using velometra_test::Win32WindowTest;
@@ -123,10 +127,114 @@ TEST_F(Win32DpiChangeTest, ADpiChangeResizesTheWindowOnceToTheSuggestedRectangle
     GetWindowRect(FormWnd(), &window);
     EXPECT_EQ(window.right - window.left, size.cx);
     EXPECT_EQ(window.bottom - window.top, size.cy);
-    EXPECT_EQ(Form1->ClientWidth(), 1028);
-    EXPECT_EQ(Form1->ClientHeight(), 534);
+    // The layout's edges are scaled once from 96 DPI. The form's client is the one the window
+    // has (Win32DpiSuggestionTest): 1028 x 534 on Windows, whose frame follows the DPI, and a
+    // little more under Wine, which keeps the frame of the system's DPI.
     EXPECT_EQ(Form1->Panel1->BoundsRect(), (TRect{12, 12, 332, 422}));
 }
+
+// Counts WM_SETREDRAW, by window and by whether it stops or resumes drawing, while installed
+// on this thread.
+class TRedrawSwitches {
+  public:
+    TRedrawSwitches()
+        : FHook(SetWindowsHookExW(WH_CALLWNDPROC, &TRedrawSwitches::Hook, nullptr,
+                                  GetCurrentThreadId())) {
+        gSwitches.clear();
+    }
+    ~TRedrawSwitches() { UnhookWindowsHookEx(FHook); }
+    TRedrawSwitches(const TRedrawSwitches&) = delete;
+    TRedrawSwitches& operator=(const TRedrawSwitches&) = delete;
+    bool Installed() const { return FHook != nullptr; }
+    // What wnd was told, in order: 0 stop, 1 resume.
+    static std::string Of(HWND wnd) {
+        std::string told;
+        for (const auto& [target, on] : gSwitches)
+            if (target == wnd)
+                told += on ? '1' : '0';
+        return told;
+    }
+
+  private:
+    HHOOK FHook;
+    static inline std::vector<std::pair<HWND, bool>> gSwitches;
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->message == WM_SETREDRAW)
+            gSwitches.emplace_back(call->hwnd, call->wParam != FALSE);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+// Drawing stops on the panels and buttons while the layout moves them, never on the window
+// itself, which the system is moving to the other monitor.
+TEST_F(Win32DpiChangeTest, ADpiChangeStopsDrawingOnTheChildrenOnly) {
+    SIZE size{0, 0};
+    SendMessageW(FormWnd(), WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&size));
+    const RECT suggested{40, 30, 40 + size.cx, 30 + size.cy};
+    const TRedrawSwitches switches;
+    ASSERT_TRUE(switches.Installed());
+    SendMessageW(FormWnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(TRedrawSwitches::Of(FormWnd()), "");
+    for (const TWinControl* child : std::initializer_list<const TWinControl*>{
+             Form1->Panel1, Form1->Panel2, Form1->ButtonContagiri, Form1->Button2, Form1->Button3,
+             Form1->Button4}) {
+        EXPECT_EQ(TRedrawSwitches::Of(win32::Wnd(*child)), "01");
+        EXPECT_NE(IsWindowVisible(win32::Wnd(*child)), 0) << "drawing did not resume";
+    }
+}
+
+// Whatever rectangle the system suggests, the form's client is the one the window then has,
+// and the next DPI change scales that: the answered one, one the user or the system widened
+// (a snapped window), and a maximised window's.
+struct TSuggestion {
+    const char* Name;
+    int Wider;
+    bool Maximised;
+};
+
+class Win32DpiSuggestionTest : public Win32DpiChangeTest,
+                               public ::testing::WithParamInterface<TSuggestion> {};
+
+TEST_P(Win32DpiSuggestionTest, TheFormsClientIsTheOneTheWindowHasAfterTheChange) {
+    const TSuggestion& row = GetParam();
+    RECT suggested{};
+    if (row.Maximised) {
+        ShowWindow(FormWnd(), SW_MAXIMIZE);
+        TPlatform::ProcessEvents(100);
+        ASSERT_NE(IsZoomed(FormWnd()), 0);
+        GetWindowRect(FormWnd(), &suggested);
+    } else {
+        SIZE size{0, 0};
+        SendMessageW(FormWnd(), WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&size));
+        suggested = RECT{40, 30, 40 + size.cx + row.Wider, 30 + size.cy};
+    }
+    SendMessageW(FormWnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT window{};
+    GetWindowRect(FormWnd(), &window);
+    EXPECT_EQ(window.right - window.left, suggested.right - suggested.left);
+    EXPECT_EQ(window.bottom - window.top, suggested.bottom - suggested.top);
+    RECT client{};
+    GetClientRect(FormWnd(), &client);
+    EXPECT_EQ(Form1->ClientWidth(), client.right);
+    EXPECT_EQ(Form1->ClientHeight(), client.bottom);
+    if (row.Maximised)
+        return; // a maximised window is given its size on the next monitor
+    SIZE next{0, 0};
+    SendMessageW(FormWnd(), WM_GETDPISCALEDSIZE, 192, reinterpret_cast<LPARAM>(&next));
+    const SIZE expected =
+        Framed(MulDiv(client.right, 192, 144), MulDiv(client.bottom, 192, 144), 192);
+    EXPECT_EQ(next.cx, expected.cx);
+    EXPECT_EQ(next.cy, expected.cy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suggested, Win32DpiSuggestionTest,
+                         ::testing::Values(TSuggestion{"AsAnswered", 0, false},
+                                           TSuggestion{"FortyWider", 40, false},
+                                           TSuggestion{"Maximised", 0, true}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 // A window the user sized keeps its size across a DPI change: the answer is the client it has
 // now, scaled, in the new DPI's frame, not the layout's size.

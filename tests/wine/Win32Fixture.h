@@ -46,6 +46,15 @@ inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
     return result;
 }
 
+// One pixel of a panel as its window shows it.
+inline COLORREF PanelPixel(const vcl::TPanel& panel, int x, int y) {
+    HWND wnd = vcl::win32::Wnd(panel);
+    HDC dc = GetDC(wnd);
+    const COLORREF pixel = GetPixel(dc, x, y);
+    ReleaseDC(wnd, dc);
+    return pixel;
+}
+
 // The running backend's services with report in place of its own: null sends reports to
 // standard error, and no test waits on a message box.
 inline vcl::TServices WithReport(vcl::IErrorReport* report) {
@@ -61,11 +70,14 @@ class Win32WindowTest : public ::testing::Test {
     std::optional<vcl::TServicesOverride> Recording;
     std::unique_ptr<vcl::TApplication> App;
 
-    // Starts the backend and the program's window; dpi, when given, stands for the system's.
-    void Start(vcl::win32::TDpiSource dpi = {}) {
+    // Starts the backend and the program's window; dpi, when given, stands for the system's,
+    // and clock, when given, for the steady clock from the start on.
+    void Start(vcl::win32::TDpiSource dpi = {}, const vcl::IClock* clock = nullptr) {
         vcl::win32::SetDpiSource(std::move(dpi));
         Platform = std::make_unique<vcl::TPlatform>("Velometra.exe");
-        Recording.emplace(WithReport(&Report));
+        vcl::TServices services = WithReport(&Report);
+        services.Clock = clock;
+        Recording.emplace(services);
         App = std::make_unique<vcl::TApplication>("Velometra.exe");
         App->CreateForm(Form1);
         Form1->Show();

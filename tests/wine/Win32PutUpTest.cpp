@@ -1,13 +1,14 @@
 // What a tick costs the Win32 backend and what it still shows: the changed bands of a round of
 // paints reach the panel's window at once, without an invalidation and a WM_PAINT; a tick that
-// changes nothing puts up nothing; the system's colours are kept until the system says they
-// changed; text extents are kept per face, height and text, as GDI measures them.
+// changes nothing puts up nothing.
 #include "Win32Fixture.h"
 
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
+#include "platform/PaintQueue.h"
 #include "platform/Presentation.h"
 
+#include "platform/WholePaint.h"
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@
 
 using namespace vcl;
 using velometra_test::OnScreen;
+using velometra_test::PanelPixel;
 using velometra_test::Win32WindowTest;
 
 namespace {
@@ -27,14 +29,6 @@ std::vector<std::uint32_t> Pixels(const raster::TPixelBuffer& buffer) {
         for (int x = 0; x < buffer.Width; ++x)
             result.push_back(buffer.At(x, y) & 0xFFFFFF);
     return result;
-}
-
-COLORREF PanelPixel(const TPanel& panel, int x, int y) {
-    HWND wnd = win32::Wnd(panel);
-    HDC dc = GetDC(wnd);
-    const COLORREF pixel = GetPixel(dc, x, y);
-    ReleaseDC(wnd, dc);
-    return pixel;
 }
 
 bool HasUpdateArea(const TWinControl& control) {
@@ -63,7 +57,7 @@ TEST_F(Win32PutUpTest, ATicksChangedBandsAreOnScreenWhenTheTickReturns) {
     EXPECT_FALSE(HasUpdateArea(*Form1->Panel2)) << "the change went through an invalidation";
     const auto after = OnScreen(tank);
     EXPECT_NE(after, before);
-    EXPECT_EQ(after, Pixels(tank.Paint())) << "the screen is not what a fresh paint draws";
+    EXPECT_EQ(after, Pixels(vcl::PaintWhole(tank))) << "the screen is not what a fresh paint draws";
 }
 
 TEST_F(Win32PutUpTest, BothAnimationsRunningShowWhatAFreshPaintDraws) {
@@ -73,7 +67,7 @@ TEST_F(Win32PutUpTest, BothAnimationsRunningShowWhatAFreshPaintDraws) {
     ASSERT_GT(Form1->TankLevel(), 0);
     ASSERT_GT(Form1->CurrentValue(), 0);
     for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
-        EXPECT_EQ(OnScreen(*box), Pixels(box->Paint()));
+        EXPECT_EQ(OnScreen(*box), Pixels(vcl::PaintWhole(*box)));
     }
 }
 
@@ -92,7 +86,7 @@ TEST_F(Win32PutUpTest, ARepaintTheSystemAsksForAfterAPutUpPaintsAfresh) {
     TPlatform::ProcessEvents(100);
     const auto after = OnScreen(dial);
     EXPECT_NE(after, stopped) << "the paint after the put-up did not draw the new value";
-    EXPECT_EQ(after, Pixels(dial.Paint()));
+    EXPECT_EQ(after, Pixels(vcl::PaintWhole(dial)));
 }
 
 TEST_F(Win32PutUpTest, AnIdleTickPutsUpNothing) {
@@ -120,7 +114,7 @@ TEST_F(Win32PutUpTest, ATickPutsUpOnlyTheBandsItChanged) {
     TPaintBox& tank = *Form1->PaintBox2;
     Form1->Button2->Click(); // RIEMPI
     TPlatform::ProcessEvents(200);
-    const auto before = Pixels(tank.Paint());
+    const auto before = Pixels(vcl::PaintWhole(tank));
     HWND panel = win32::Wnd(*Form1->Panel2);
     HDC dc = GetDC(panel);
     const RECT area{tank.Left(), tank.Top(), tank.Left() + tank.Width(),
@@ -130,7 +124,7 @@ TEST_F(Win32PutUpTest, ATickPutsUpOnlyTheBandsItChanged) {
     ReleaseDC(panel, dc);
     Tick(&TForm1::Timer2Timer);
     const auto screen = OnScreen(tank);
-    const auto after = Pixels(tank.Paint());
+    const auto after = Pixels(vcl::PaintWhole(tank));
     ASSERT_NE(after, before);
     std::size_t untouched = 0;
     for (std::size_t i = 0; i < screen.size(); ++i) {
@@ -209,7 +203,8 @@ TEST_P(Win32ShownPictureTest, TheScreenShowsAFreshPaintAndNoPictureIsKept) {
     ExpectNoPictureKept();
     for (TPaintBox* box : {Form1->PaintBox1, Form1->PaintBox2}) {
         const auto shown = OnScreen(*box);
-        EXPECT_EQ(shown, Pixels(box->Paint())) << (box == Form1->PaintBox1 ? "dial" : "tank");
+        EXPECT_EQ(shown, Pixels(vcl::PaintWhole(*box)))
+            << (box == Form1->PaintBox1 ? "dial" : "tank");
     }
 }
 
@@ -219,118 +214,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TWindowEvent{"DpiChange", DpiChange},
                       TWindowEvent{"HiddenAndShownAgain", HiddenAndShownAgain}),
     [](const auto& row) { return std::string(row.param.Name); });
-
-// The face colour the test gives, in place of GetSysColor's.
-COLORREF gFace = RGB(240, 240, 240);
-int gFaceReads = 0;
-
-struct TColourMessage {
-    const char* Name;
-    UINT Message;
-};
-
-class Win32SystemColourTest : public Win32WindowTest,
-                              public ::testing::WithParamInterface<TColourMessage> {
-  protected:
-    void SetUp() override {
-        gFace = RGB(240, 240, 240);
-        gFaceReads = 0;
-        win32::SetSystemColorSource([](int index) {
-            if (index != COLOR_BTNFACE)
-                return GetSysColor(index);
-            ++gFaceReads;
-            return gFace;
-        });
-        Start();
-    }
-    void TearDown() override {
-        Win32WindowTest::TearDown();
-        win32::SetSystemColorSource(nullptr);
-    }
-};
-
-TEST_P(Win32SystemColourTest, ReadOnceAndReadAgainWhenTheSystemSaysTheyChanged) {
-    const TPanel& panel = *Form1->Panel1;
-    // Between the bevel and the dial: the panel's face.
-    EXPECT_EQ(PanelPixel(panel, 3, 3), RGB(240, 240, 240));
-    EXPECT_EQ(gFaceReads, 1);
-    TPlatform::ProcessEvents(300); // the tank's timer paints with the face on every tick
-    EXPECT_EQ(gFaceReads, 1);
-
-    gFace = RGB(200, 220, 180);
-    EXPECT_EQ(win32::SystemColor(scBtnFace), static_cast<TColor>(RGB(240, 240, 240)));
-    SendMessageW(FormWnd(), GetParam().Message, 0, 0);
-    EXPECT_EQ(win32::SystemColor(scBtnFace), static_cast<TColor>(gFace));
-    TPlatform::ProcessEvents(200);
-    EXPECT_EQ(PanelPixel(panel, 3, 3), gFace);
-}
-
-INSTANTIATE_TEST_SUITE_P(Messages, Win32SystemColourTest,
-                         ::testing::Values(TColourMessage{"SysColorChange", WM_SYSCOLORCHANGE},
-                                           TColourMessage{"SettingChange", WM_SETTINGCHANGE},
-                                           TColourMessage{"ThemeChanged", WM_THEMECHANGED}),
-                         [](const auto& row) { return std::string(row.param.Name); });
-
-struct TExtentCase {
-    const char* Name;
-    const char16_t* Text;
-};
-
-class Win32TextExtentTest : public ::testing::TestWithParam<TExtentCase> {
-  protected:
-    std::unique_ptr<TPlatform> Platform;
-    win32::TGdiTextRenderer* Renderer = nullptr;
-    void SetUp() override {
-        Platform = std::make_unique<TPlatform>("Velometra.exe");
-        Renderer = dynamic_cast<win32::TGdiTextRenderer*>(TextRenderer());
-        ASSERT_NE(Renderer, nullptr);
-    }
-    void TearDown() override { Platform.reset(); }
-
-    // What GDI measures for text in font, on a screen DC of its own.
-    static TPoint Gdi(const TFont& font, const String& text) {
-        HDC dc = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, win32::FontHandle(font));
-        SIZE size{};
-        if (!text.empty())
-            GetTextExtentPoint32W(dc, win32::WideOf(text), static_cast<int>(text.size()), &size);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        ReleaseDC(nullptr, dc);
-        return {size.cx, metrics.tmAscent + metrics.tmDescent};
-    }
-};
-
-TEST_P(Win32TextExtentTest, KeptExtentsAreGdisForTheSameFontAndTextAndNewForAnotherFont) {
-    const String text = GetParam().Text;
-    TFont small;
-    small.SetHeight(-12);
-    TFont large;
-    large.SetHeight(-20);
-    const TPoint first = Renderer->Extent(small, text);
-    EXPECT_EQ(first, Gdi(small, text));
-    const std::size_t kept = Renderer->KeptExtents();
-    EXPECT_EQ(Renderer->Extent(small, text), first);
-    EXPECT_EQ(Renderer->KeptExtents(), kept) << "the same font and text measured again";
-
-    const TPoint other = Renderer->Extent(large, text);
-    EXPECT_EQ(other, Gdi(large, text));
-    EXPECT_EQ(Renderer->KeptExtents(), kept + 1);
-    EXPECT_GT(other.Y, first.Y);
-    if (!text.empty()) {
-        EXPECT_GT(other.X, first.X) << "the larger font's width is the smaller's";
-    }
-    // The first font's extent was not replaced by the second's.
-    EXPECT_EQ(Renderer->Extent(small, text), first);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, Win32TextExtentTest,
-                         ::testing::Values(TExtentCase{"Reading", u"Livello del serbatoio: 106 L"},
-                                           TExtentCase{"ScaleLabel", u"800 L"},
-                                           TExtentCase{"Title", u"Simulazione Contagiri"},
-                                           TExtentCase{"Accented", u"Perch\u00e9 \u00e8 cos\u00ec"},
-                                           TExtentCase{"Empty", u""}),
-                         [](const auto& row) { return std::string(row.param.Name); });
 
 } // namespace

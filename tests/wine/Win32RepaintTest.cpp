@@ -5,10 +5,12 @@
 #include "Unit1.h"
 #include "Win32Fixture.h"
 #include "platform/Graphics.h"
+#include "platform/PaintQueue.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
 #include "platform/win32/Win32Backend.h"
 
+#include "platform/WholePaint.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ class Win32RepaintTest : public ::testing::Test {
 
     // What a fresh paint of box draws, $00RRGGBB.
     static std::vector<std::uint32_t> Fresh(TPaintBox& box) {
-        const raster::TPixelBuffer& paint = box.Paint();
+        const raster::TPixelBuffer& paint = vcl::PaintWhole(box);
         std::vector<std::uint32_t> result;
         for (int y = 0; y < paint.Height; ++y)
             for (int x = 0; x < paint.Width; ++x)
@@ -125,6 +127,30 @@ TEST_F(Win32RepaintTest, APropertyWrittenWhileStoppedShowsAfterTheSystemsRepaint
     const auto after = OnScreen(dial);
     EXPECT_NE(after, before);
     EXPECT_EQ(after, Fresh(dial));
+}
+
+// The system repaints only a small part of the panel, away from a title written while the sweep
+// is stopped: the paint runs OnPaint, and what changed outside the part asked for must still
+// reach the screen, or the kept paint and the screen disagree until the next whole repaint.
+TEST_F(Win32RepaintTest, ATitleWrittenWhileStoppedShowsAfterTheSystemRepaintsASmallPartAwayFromIt) {
+    TPaintBox& dial = *Form1->PaintBox1;
+    const auto before = OnScreen(dial);
+    Form1->SetTitle(u"Giri al minuto");
+    // The bottom-left corner of the dial: the title is drawn along its top.
+    const RECT away{dial.Left() + 2, dial.Top() + dial.Height() - 12, dial.Left() + 12,
+                    dial.Top() + dial.Height() - 2};
+    RedrawWindow(win32::Wnd(*Form1->Panel1), &away, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    TPlatform::ProcessEvents(150);
+    const auto after = OnScreen(dial);
+    EXPECT_NE(after, before) << "the new title did not reach the screen";
+    EXPECT_EQ(after, Fresh(dial)) << "the screen differs from a fresh paint";
+    // A tick of the sweep then finds the screen as its kept paint says.
+    {
+        const TPaintBatch batch;
+        Form1->Timer1Timer(Form1);
+    }
+    TPlatform::ProcessEvents(100);
+    EXPECT_EQ(OnScreen(dial), Fresh(dial)) << "after a tick the screen differs from a fresh paint";
 }
 
 struct TColoursCase {

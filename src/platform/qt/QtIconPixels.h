@@ -1059,11 +1059,7 @@ struct TIconImage {
 };
 
 constexpr TIconImage kIconImages[] = {
-    {16, kIcon16},
-    {24, kIcon24},
-    {32, kIcon32},
-    {48, kIcon48},
-    {64, kIcon64},
+    {16, kIcon16}, {24, kIcon24}, {32, kIcon32}, {48, kIcon48}, {64, kIcon64},
 };
 
 } // namespace vcl::qt

@@ -1,4 +1,5 @@
 #include "platform/Backend.h"
+#include "platform/Screen.h"
 #include "platform/SysUtils.h"
 
 #include "platform/qt/QtServices.h"
@@ -195,7 +196,7 @@ class TQtBackend final : public IBackend {
         // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
         QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection);
     }
-    void FlushPutUps() override { qt::FlushPutUps(); }
+    void EndPaintRound() override { qt::EndPaintRound(); }
     TShowState RequestedStartState() override { return qt::RequestedStartState(); }
     void RunEventLoop() override { QApplication::exec(); }
     void QuitEventLoop() override { QCoreApplication::quit(); }

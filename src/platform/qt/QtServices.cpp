@@ -1,4 +1,5 @@
 #include "platform/qt/QtServices.h"
+#include "platform/PaintQueue.h"
 
 #include "platform/qt/QtSupport.h"
 

@@ -1,7 +1,7 @@
 // The Qt implementations of the component layer's services. Private to the Qt backend.
 #pragma once
 
-#include "platform/Forms.h"
+#include "platform/Application.h"
 #include "platform/Graphics.h"
 #include "platform/Timers.h"
 

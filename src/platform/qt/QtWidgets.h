@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Backend.h"
+#include "platform/Controls.h"
 #include "platform/qt/QtSupport.h"
 
 #include <QAccessible>
@@ -41,6 +42,8 @@ QRegion ToDevice(const QRegion& logicalRegion, int ratio);
 // The toolkit font that shows font at its device pixel height in a window of ratio,
 // whose logical DPI is logicalDpi.
 QFont ToQFont(const TFont& font, int ratio, int logicalDpi);
+// rect as the toolkit's rectangle, in the same pixels, untouched by any ratio.
+QRect ToQRect(const TRect& rect);
 
 // The picture the window system keeps of widget's top-level window, where paints may draw
 // into it between the window's paints, one pixel to each device pixel and each logical
@@ -51,10 +54,10 @@ QImage* WindowPicture(const QWidget* widget);
 // off to try the other way.
 void UseWindowPictures(bool use);
 
-// Queues the changed rectangles of widget for FlushPutUps.
+// Queues the changed rectangles of widget for the round's end.
 void QueuePutUp(QWidget* widget, const std::vector<TRect>& rects);
-// Repaints what QueuePutUp queued, in one paint and flush per window.
-void FlushPutUps();
+// A round of paints is over: repaints what QueuePutUp queued, in one paint and flush per window.
+void EndPaintRound();
 
 // What every widget of the backend does the same way, for a widget class TWidget; what does
 // not apply to a kind of window does nothing.
@@ -73,15 +76,10 @@ template <class TWidget> class TQtWindow : public TWidget, public INativeWindow 
     void SetBounds(const TRect& bounds) override {
         this->setGeometry(ToLogical(bounds, DeviceRatio(this)));
     }
-    void SetText(const String& /*text*/) override {}
     void SetFont(const TFont& font) override {
         this->setFont(ToQFont(font, DeviceRatio(this), this->logicalDpiY()));
     }
-    void Show(TShowState /*state*/) override {}
-    void Close() override {}
     bool Visible() const override { return this->isVisible(); }
-    void SetTabOrder(const std::vector<INativeWindow*>& /*order*/) override {}
-    void FollowMonitor() override {}
     bool Focused() const override { return this->hasFocus(); }
     void SetFocus() override { this->setFocus(Qt::OtherFocusReason); }
     void Invalidate(const TRect& rect) override {
@@ -96,9 +94,6 @@ template <class TWidget> class TQtWindow : public TWidget, public INativeWindow 
         FLater.stop();
         FLaterCall = nullptr;
     }
-    void AccessibleChanged(const TPaintBox& /*box*/, std::size_t /*index*/,
-                           const TAccessibleState& /*before*/,
-                           const TAccessibleState& /*now*/) override {}
 
   private:
     QTimer FLater;
@@ -114,7 +109,8 @@ class TPanelWidget final : public TQtWindow<QWidget> {
     ~TPanelWidget() override;
 
     TPanel* Panel() const { return FPanel; }
-    raster::TPixelBuffer ShownPixels(const TRect& rect) override;
+    TPutUpOffer PutUpOffer() const override;
+    TWindowPicture Picture(const TRect& rect) override;
     // The accessibility id of box's interface, created on first use.
     QAccessible::Id AccessibleChild(const TPaintBox* box);
     void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
@@ -125,9 +121,6 @@ class TPanelWidget final : public TQtWindow<QWidget> {
 
   private:
     TPanel* FPanel;
-    // Which picture of the window ShownPixels last handed out (its image's serial number),
-    // 0 for none.
-    qint64 FPictureSerial = 0;
     std::vector<std::pair<const TPaintBox*, QAccessible::Id>> FAccessibleChildren;
 
     void ReleaseAccessibleChildren();

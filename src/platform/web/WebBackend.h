@@ -4,8 +4,10 @@
 // Private to the web backend.
 #pragma once
 
+#include "platform/Application.h"
 #include "platform/Backend.h"
 #include "platform/Controls.h"
+#include "platform/Graphics.h"
 #include "platform/Timers.h"
 
 #include <cstdint>
@@ -34,6 +36,7 @@ void velometra_js_set_font(std::int32_t id, const char16_t* name, std::size_t na
                            std::int32_t height, std::int32_t color);
 void velometra_js_show(std::int32_t id);
 std::int32_t velometra_js_visible(std::int32_t id);
+std::int32_t velometra_js_page_hidden();
 void velometra_js_set_tab_order(const std::int32_t* ids, std::size_t count);
 std::int32_t velometra_js_focused(std::int32_t id);
 void velometra_js_focus(std::int32_t id);
@@ -94,8 +97,8 @@ class TWebWindow : public INativeWindow {
     bool Focused() const override;
     void SetFocus() override;
     void Invalidate(const TRect& rect) override;
-    void PutUp(const std::vector<TRect>& rects) override;
-    bool PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origin) override;
+    TPutUpOffer PutUpOffer() const override;
+    bool PutUpBand(const raster::TPixelBuffer& pixels, TPoint origin) override;
     void CallLater(std::uint32_t milliseconds, std::function<void()> call) override;
     void CancelLater() override;
     void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,

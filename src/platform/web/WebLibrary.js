@@ -41,6 +41,7 @@ mergeInto(LibraryManager.library, {
   },
   velometra_js_show: function (id) { VelometraPage.Show(id); },
   velometra_js_visible: function (id) { return VelometraPage.Visible(id); },
+  velometra_js_page_hidden: function () { return document.visibilityState === 'hidden' ? 1 : 0; },
   velometra_js_set_tab_order: function (ids, count) { VelometraPage.SetTabOrder(ids, count); },
   velometra_js_focused: function (id) { return VelometraPage.Focused(id); },
   velometra_js_focus: function (id) { VelometraPage.Focus(id); },

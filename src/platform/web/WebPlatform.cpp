@@ -1,6 +1,7 @@
 // The web backend's services (timers, the report box, system colours, the density, the event
 // loop) and the page's calls into the program.
 #include "platform/Forms.h"
+#include "platform/PaintQueue.h"
 #include "platform/SysUtils.h"
 #include "platform/web/WebBackend.h"
 
@@ -79,7 +80,7 @@ class TWebBackend final : public IBackend {
         velometra_js_post();
     }
     // Paints go up a band at a time as they are rasterised: nothing is held for the round.
-    void FlushPutUps() override {}
+    void EndPaintRound() override {}
     TShowState RequestedStartState() override { return TShowState::Normal; }
     // The browser runs the event loop: main leaves for it here, keeping the runtime and what
     // lives on main's stack, and the page calls the program back from then on.
@@ -256,10 +257,11 @@ EMSCRIPTEN_KEEPALIVE void velometra_ratio_changed(double ratio) {
     });
 }
 
-// The page was hidden and is shown again: its canvases kept their pixels, but the paints
-// may have been held back meanwhile.
+// The page was hidden and is shown again: nothing was put up meanwhile, so every panel is
+// painted afresh with what its paint boxes show now.
 EMSCRIPTEN_KEEPALIVE void velometra_shown() {
-    vcl::ServePendingPaints();
+    using namespace vcl::web;
+    FromPage([] { InvalidateAll(); });
 }
 
 } // extern "C"

@@ -2,6 +2,7 @@
 // an HTML button for each button; the panels' paints onto their canvases, and the meters that
 // tell assistive technology what the instruments show.
 #include "platform/Forms.h"
+#include "platform/Presentation.h"
 #include "platform/SysUtils.h"
 #include "platform/web/WebBackend.h"
 
@@ -18,33 +19,6 @@ TWebWindow* gForm = nullptr;
 // The scratch pixels go through on their way to a canvas.
 std::vector<std::uint8_t> gBytes;
 
-// rect less each of holes, as rectangles that do not overlap.
-std::vector<TRect> Subtract(const TRect& rect, const std::vector<TRect>& holes) {
-    std::vector<TRect> parts;
-    if (!rect.Empty())
-        parts.push_back(rect);
-    for (const TRect& hole : holes) {
-        std::vector<TRect> next;
-        for (const TRect& r : parts) {
-            const TRect cut = r.Intersected(hole);
-            if (cut.Empty()) {
-                next.push_back(r);
-                continue;
-            }
-            if (r.Top < cut.Top)
-                next.push_back({r.Left, r.Top, r.Right, cut.Top});
-            if (cut.Bottom < r.Bottom)
-                next.push_back({r.Left, cut.Bottom, r.Right, r.Bottom});
-            if (r.Left < cut.Left)
-                next.push_back({r.Left, cut.Top, cut.Left, cut.Bottom});
-            if (cut.Right < r.Right)
-                next.push_back({cut.Right, cut.Top, r.Right, cut.Bottom});
-        }
-        parts = std::move(next);
-    }
-    return parts;
-}
-
 void PutOnCanvas(std::int32_t id, const raster::TPixelBuffer& pixels, TPoint origin) {
     ToCanvasBytes(pixels, gBytes);
     velometra_js_put_pixels(id, gBytes.data(), pixels.Width, pixels.Height, origin.X, origin.Y);
@@ -55,21 +29,13 @@ class TExposedArea final : public IExposedArea {
   public:
     TExposedArea(TWebWindow& window, const TRect& area) : FWindow(window), FArea(area) {}
 
-    bool FillAround(const std::vector<TRect>& holes, TColor color) override {
-        const std::vector<TRect> parts = Subtract(FArea, holes);
-        const TColor rgb = ColorToRGB(color);
-        for (const TRect& r : parts)
-            velometra_js_fill_rect(FWindow.Id(), r.Left, r.Top, r.Width(), r.Height(), rgb);
-        return !parts.empty();
-    }
+    std::vector<TRect> Rects() const override { return {FArea}; }
     void FillRect(const TRect& rect, TColor color) override {
         const TRect part = rect.Intersected(FArea);
         if (!part.Empty())
             velometra_js_fill_rect(FWindow.Id(), part.Left, part.Top, part.Width(), part.Height(),
                                    ColorToRGB(color));
     }
-    bool Exposes(const TRect& rect) const override { return !rect.Intersected(FArea).Empty(); }
-    TRect ExposedPart(const TRect& rect) const override { return rect.Intersected(FArea); }
     void Copy(const raster::TPixelBuffer& pixels, TPoint origin) override {
         const TRect whole = Bounds(origin.X, origin.Y, pixels.Width, pixels.Height);
         const TRect part = whole.Intersected(FArea);
@@ -184,13 +150,14 @@ void TWebWindow::InvalidateArea(const TRect& rect) {
         backend->PostToEventLoop(ExposePosted);
 }
 
-void TWebWindow::PutUp(const std::vector<TRect>& rects) {
-    for (const TRect& r : rects)
-        Invalidate(r);
+// A band at a time straight onto the panel's canvas, which the browser shows with its next
+// frame; nothing at all while the page is hidden: the paints are recorded, and the page's
+// paint when it is shown again draws the newest (velometra_shown).
+TPutUpOffer TWebWindow::PutUpOffer() const {
+    return velometra_js_page_hidden() != 0 ? TPutUpOffer::Hidden : TPutUpOffer::Bands;
 }
 
-// Straight onto the panel's canvas: the browser shows it with its next frame.
-bool TWebWindow::PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origin) {
+bool TWebWindow::PutUpBand(const raster::TPixelBuffer& pixels, TPoint origin) {
     if (pixels.Pixels == nullptr || pixels.Width <= 0 || pixels.Height <= 0)
         return true;
     PutOnCanvas(FId, pixels, origin);

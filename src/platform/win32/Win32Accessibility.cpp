@@ -2,6 +2,7 @@
 // the panel's client object (MSAA) has one simple child per accessible paint box, with the
 // paint box's name, description, value and role; a change is told as a value change of the
 // child.
+#include "platform/win32/Win32Automation.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <oleacc.h>
@@ -19,13 +20,6 @@ template <class F> F Accessibility(const char* name) {
 }
 template <class F> F Automation(const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(SystemFunction(L"oleaut32.dll", name)));
-}
-
-BSTR Bstr(const String& text) {
-    if (text.empty())
-        return nullptr;
-    static const auto allocate = Automation<BSTR(WINAPI*)(const OLECHAR*)>("SysAllocString");
-    return allocate != nullptr ? allocate(WideOf(text)) : nullptr;
 }
 
 // What VariantInit does, without oleaut32.
@@ -324,7 +318,7 @@ class TPanelAccessible final : public IAccessible {
         const TPaintBox* box = Box(child);
         if (box == nullptr)
             return E_INVALIDARG;
-        *result = Bstr(field(box->AccessibleState()));
+        *result = NewBstr(field(box->AccessibleState()));
         return *result != nullptr ? S_OK : S_FALSE;
     }
 };
@@ -333,9 +327,24 @@ class TPanelAccessible final : public IAccessible {
 
 } // namespace
 
+BSTR NewBstr(const String& text) {
+    if (text.empty())
+        return nullptr;
+    static const auto allocate = Automation<BSTR(WINAPI*)(const OLECHAR*)>("SysAllocString");
+    return allocate != nullptr ? allocate(WideOf(text)) : nullptr;
+}
+
+void FreeBstr(BSTR text) {
+    static const auto release = Automation<void(WINAPI*)(BSTR)>("SysFreeString");
+    if (text != nullptr && release != nullptr)
+        release(text);
+}
+
 // An exception raised while answering goes no further than the panel's procedure, which is
-// sealed.
+// sealed. UI Automation asks for its own root; everything else is MSAA's.
 LRESULT AnswerGetObject(TPanel& panel, HWND wnd, WPARAM wParam, LPARAM lParam) {
+    if (static_cast<LONG>(lParam) == kUiaRootObjectId)
+        return AnswerAutomation(panel, wnd, wParam, lParam);
     if (static_cast<LONG>(lParam) != static_cast<LONG>(OBJID_CLIENT) ||
         panel.AccessibleBoxes().empty())
         return DefWindowProcW(wnd, WM_GETOBJECT, wParam, lParam);

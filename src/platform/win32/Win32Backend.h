@@ -38,16 +38,18 @@ class TWindowHandle : public INativeWindow {
     void Close() override;
     bool Visible() const override;
     void SetTabOrder(const std::vector<INativeWindow*>& order) override;
-    void FollowMonitor() override {}
     bool Focused() const override;
     void SetFocus() override;
     void Invalidate(const TRect& rect) override;
-    void PutUp(const std::vector<TRect>& rects) override;
-    bool PutUpPixels(const raster::TPixelBuffer& pixels, TPoint origin) override;
+    TPutUpOffer PutUpOffer() const override;
+    bool PutUpBand(const raster::TPixelBuffer& pixels, TPoint origin) override;
     void CallLater(std::uint32_t milliseconds, std::function<void()> call) override;
     void CancelLater() override;
     void AccessibleChanged(const TPaintBox& box, std::size_t index, const TAccessibleState& before,
                            const TAccessibleState& now) override;
+    // UI Automation was handed this window's providers: its changes are raised as events, and
+    // the providers are let go when it goes.
+    bool AutomationServed = false;
 
   private:
     std::function<void()> FLater;
@@ -70,7 +72,7 @@ class TFormHandle final : public TWindowHandle {
     bool HoldSize = false;
 };
 
-// The DC PutUpPixels holds for a round of paints: let go at the round's end, or before its
+// The DC PutUpBand holds for a round of paints: let go at the round's end, or before its
 // window goes.
 void ReleaseHeldDC();
 void ForgetHeldDC(HWND wnd);
@@ -134,6 +136,8 @@ inline constexpr wchar_t kPanelClass[] = L"VelometraPanel";
 LRESULT CALLBACK PanelProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Fills rect with color through the DC's own brush.
 void FillSolid(HDC dc, const RECT& rect, TColor color);
+// Sets the part of pixels, placed at origin, inside rect into dc: for paints and put-ups alike.
+bool CopyBand(HDC dc, const raster::TPixelBuffer& pixels, TPoint origin, const RECT& rect);
 std::unique_ptr<INativeWindow> CreateFormWindow(TForm& form);
 std::unique_ptr<INativeWindow> CreatePanelWindow(TPanel& panel, INativeWindow& parent);
 std::unique_ptr<INativeWindow> CreateButtonWindow(TButton& button, INativeWindow& parent);

@@ -1,12 +1,13 @@
 // The form's top-level window: its window procedure (background, button clicks, activation
-// and focus, system colours, closing), the window classes, and the DPI: the first window
-// made ahead of its layout, the layout rescaled when the window meets another monitor DPI,
-// and the frame sized around the client the layout will have.
+// and focus, system colours, closing, the end of the session), the window classes, and the
+// DPI: the first window made ahead of its layout, the layout rescaled when the window meets
+// another monitor DPI, and the frame sized around the client the layout will have.
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Backend.h"
 
 #include <utility>
+#include <vector>
 
 namespace vcl::win32 {
 
@@ -62,22 +63,35 @@ bool SizedFromOutside(HWND wnd, const TForm& form) {
            window.bottom - window.top != own.bottom - own.top;
 }
 
+// The form's own child windows (panels and buttons).
+std::vector<HWND> ChildWindows(HWND wnd) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(wnd, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
 // The system's rectangle for a DPI change is the one resize: the layout's own size changes
 // are held back meanwhile.
 void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
-    // Drawing is suspended while the layout changes, and the whole window is repainted after.
+    // The children stop drawing while the layout moves them, and the whole window is repainted
+    // after. Only the children: WM_SETREDRAW turned off on a top-level window can hide it, or
+    // make it flicker, while the system moves it to the other monitor.
     struct THold {
-        HWND Wnd;
+        std::vector<HWND> Children;
         TFormHandle* Handle;
-        THold(HWND wnd, TFormHandle* handle) : Wnd(wnd), Handle(handle) {
-            SendMessageW(Wnd, WM_SETREDRAW, FALSE, 0);
+        THold(HWND wnd, TFormHandle* handle) : Children(ChildWindows(wnd)), Handle(handle) {
+            for (HWND child : Children)
+                SendMessageW(child, WM_SETREDRAW, FALSE, 0);
             if (Handle != nullptr)
                 Handle->HoldSize = true;
         }
         ~THold() {
             if (Handle != nullptr)
                 Handle->HoldSize = false;
-            SendMessageW(Wnd, WM_SETREDRAW, TRUE, 0);
+            for (HWND child : Children)
+                SendMessageW(child, WM_SETREDRAW, TRUE, 0);
         }
         THold(const THold&) = delete;
         THold& operator=(const THold&) = delete;
@@ -86,12 +100,20 @@ void RescaleForDpi(TForm& form, HWND wnd, UINT dpi, const RECT& suggested) {
         // The suggested rectangle frames the client the form now has, which the resize keeps.
         const THold hold(wnd, FormHandleOf(wnd));
         form.ScaleForPPI(static_cast<std::int32_t>(dpi));
-        SetWindowPos(wnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        // A maximised window whose monitor's work area is the same size is suggested the
+        // rectangle it has: moving it there would do nothing on Windows, and would restore it
+        // under Wine without a window manager.
+        RECT now{};
+        GetWindowRect(wnd, &now);
+        if (EqualRect(&now, &suggested) == 0)
+            SetWindowPos(wnd, nullptr, suggested.left, suggested.top,
+                         suggested.right - suggested.left, suggested.bottom - suggested.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    // A maximised window keeps the size the system gives it on the new monitor.
-    if (IsZoomed(wnd))
-        FollowClientSize(form, wnd);
+    // The client the window has now is the form's: the system may have suggested another
+    // rectangle than the one answered (a snapped or maximised window, or a frame of another
+    // size), and the next DPI change scales from the form's client size.
+    FollowClientSize(form, wnd);
     RedrawWindow(wnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -193,6 +215,16 @@ LRESULT FormMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         // The window goes when the application object ends, after the message loop. Not
         // hidden first: Wine would wait for a window manager to confirm the unmapping.
         form->CloseRequested();
+        return 0;
+    // An installer's Restart Manager (ENDSESSION_CLOSEAPP) and a logoff or shutdown ask first,
+    // then say whether the session really ends. The program keeps nothing to save, so it never
+    // holds the session up, and when the end is confirmed it closes as the user closing the
+    // window does, so the installer need not kill it or ask for a reboot.
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != FALSE)
+            form->CloseRequested();
         return 0;
     default:
         break;

@@ -1,42 +1,9 @@
 // The message loop and the keyboard it serves: Tab and the arrow keys move among the tab
 // stops in tab order as in a dialog, Enter and Space click the focused button, and timer
 // ticks and posted calls go straight to the application window.
-#include "platform/Forms.h"
 #include "platform/win32/Win32Backend.h"
 
 namespace vcl::win32 {
-
-namespace {
-
-void SetGroupStart(HWND wnd, bool start) {
-    const LONG_PTR style = GetWindowLongPtrW(wnd, GWL_STYLE);
-    const LONG_PTR wanted = start ? (style | WS_GROUP) : (style & ~static_cast<LONG_PTR>(WS_GROUP));
-    if (wanted != style)
-        SetWindowLongPtrW(wnd, GWL_STYLE, wanted);
-}
-
-} // namespace
-
-// Tab follows the order of the child windows: the tab stops go first, in tab order. They are
-// one group, and every other child starts a group of its own (panels are created so), so
-// that the arrow keys of dialog navigation move only among the tab stops.
-void TWindowHandle::SetTabOrder(const std::vector<INativeWindow*>& order) {
-    HWND previous = HWND_TOP;
-    for (INativeWindow* control : order) {
-        HWND wnd = win32::Wnd(control);
-        SetGroupStart(wnd, previous == HWND_TOP);
-        SetWindowPos(wnd, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = wnd;
-    }
-}
-
-bool TWindowHandle::Focused() const {
-    return GetFocus() == Wnd;
-}
-
-void TWindowHandle::SetFocus() {
-    ::SetFocus(Wnd);
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The Win32 backend's share of the process: window classes, the application window,
 // timers, message boxes, fonts, system colours and the screen's DPI.
 #include "platform/Backend.h"
+#include "platform/PaintQueue.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Backend.h"
 
@@ -99,21 +100,6 @@ bool RegisterBundledFont(HANDLE& registered) {
 }
 
 } // namespace
-
-TWindowHandle::~TWindowHandle() {
-    // First of all, so that no message can reach the control once it is gone.
-    if (Wnd != nullptr) {
-        SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
-    }
-    Sealed(TCallback::Destructor, [this] { Destroy(); });
-}
-
-void TWindowHandle::Destroy() {
-    ForgetHeldDC(Wnd);
-    if (Wnd != nullptr)
-        DestroyWindow(Wnd);
-    Wnd = nullptr;
-}
 
 TWinControl* ControlOf(HWND wnd) {
     return wnd != nullptr ? reinterpret_cast<TWinControl*>(GetWindowLongPtrW(wnd, GWLP_USERDATA))
@@ -354,9 +340,9 @@ class TWin32Backend final : public IBackend {
     void PostToEventLoop(void (*call)()) override {
         PostMessageW(gAppWindow, kPostedCallMessage, 0, reinterpret_cast<LPARAM>(call));
     }
-    // Nothing is held back: PutUpPixels sets pixels at once, PutUp invalidates. The DC the
+    // Nothing is held back: PutUpBand sets pixels at once, PutUp invalidates. The DC the
     // round's bands went through is let go.
-    void FlushPutUps() override { ReleaseHeldDC(); }
+    void EndPaintRound() override { ReleaseHeldDC(); }
     TShowState RequestedStartState() override { return win32::RequestedStartState(); }
     void RunEventLoop() override { RunMessageLoop(); }
     void QuitEventLoop() override { PostQuitMessage(0); }
