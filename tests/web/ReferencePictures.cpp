@@ -13,6 +13,7 @@
 #include "Fixture.h"
 #include "platform/Platform.h"
 #include "platform/Services.h"
+#include "platform/WholePaint.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ class TNoGlyphs final : public testing_support::TForwardingRenderer {
 };
 
 std::vector<raster::TPixel> PaintOf(TPaintBox& box) {
-    const raster::TPixelBuffer& s = box.Paint();
+    const raster::TPixelBuffer& s = PaintWhole(box);
     std::vector<raster::TPixel> pixels;
     pixels.reserve(static_cast<std::size_t>(s.Width) * static_cast<std::size_t>(s.Height));
     for (int y = 0; y < s.Height; ++y)
