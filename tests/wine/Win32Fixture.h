@@ -46,6 +46,20 @@ inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
     return result;
 }
 
+// A buffer's pixels as $00RRGGBB, row after row, to compare with OnScreen.
+inline std::vector<std::uint32_t> Pixels(const raster::TPixelBuffer& buffer) {
+    std::vector<std::uint32_t> result;
+    for (int y = 0; y < buffer.Height; ++y)
+        for (int x = 0; x < buffer.Width; ++x)
+            result.push_back(buffer.At(x, y) & 0xFFFFFF);
+    return result;
+}
+
+// Whether the system still has part of control's window to paint.
+inline bool HasUpdateArea(const vcl::TWinControl& control) {
+    return GetUpdateRect(vcl::win32::Wnd(control), nullptr, FALSE) != 0;
+}
+
 // One pixel of a panel as its window shows it.
 inline COLORREF PanelPixel(const vcl::TPanel& panel, int x, int y) {
     HWND wnd = vcl::win32::Wnd(panel);

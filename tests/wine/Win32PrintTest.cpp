@@ -11,7 +11,9 @@
 #include <vector>
 
 using namespace vcl;
+using velometra_test::HasUpdateArea;
 using velometra_test::OnScreen;
+using velometra_test::Pixels;
 using velometra_test::Win32WindowTest;
 
 namespace {
@@ -77,18 +79,6 @@ class TClientPicture {
 constexpr std::uint32_t Rgb(COLORREF c) {
     return (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
            (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
-}
-
-bool HasUpdateArea(const TWinControl& control) {
-    return GetUpdateRect(win32::Wnd(control), nullptr, FALSE) != 0;
-}
-
-std::vector<std::uint32_t> Pixels(const raster::TPixelBuffer& buffer) {
-    std::vector<std::uint32_t> result;
-    for (int y = 0; y < buffer.Height; ++y)
-        for (int x = 0; x < buffer.Width; ++x)
-            result.push_back(buffer.At(x, y) & 0xFFFFFF);
-    return result;
 }
 
 class Win32PrintTest : public Win32WindowTest {

@@ -15,25 +15,15 @@
 #include <vector>
 
 using namespace vcl;
+using velometra_test::HasUpdateArea;
 using velometra_test::OnScreen;
 using velometra_test::PanelPixel;
+using velometra_test::Pixels;
 using velometra_test::Win32WindowTest;
 
 namespace {
 
 constexpr COLORREF kMarker = RGB(255, 0, 255);
-
-std::vector<std::uint32_t> Pixels(const raster::TPixelBuffer& buffer) {
-    std::vector<std::uint32_t> result;
-    for (int y = 0; y < buffer.Height; ++y)
-        for (int x = 0; x < buffer.Width; ++x)
-            result.push_back(buffer.At(x, y) & 0xFFFFFF);
-    return result;
-}
-
-bool HasUpdateArea(const TWinControl& control) {
-    return GetUpdateRect(win32::Wnd(control), nullptr, FALSE) != 0;
-}
 
 class Win32PutUpTest : public Win32WindowTest {
   protected:

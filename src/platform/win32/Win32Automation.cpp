@@ -48,7 +48,7 @@ TPanel* PanelOf(HWND wnd) {
 }
 
 VARIANT Empty() {
-    VARIANT v;
+    VARIANT v{};
     v.vt = VT_EMPTY;
     return v;
 }
