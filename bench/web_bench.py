@@ -1,14 +1,17 @@
 """What the page costs to run, beside a plain canvas page written for the bench
 (bench/web/plain.js: the same instruments drawn with the canvas's own calls, both repainted
-whole on every tick) and its floor (the same page and timers, painting nothing).
+whole on every tick) and its floor (the same page and timers, painting nothing). Animated, the
+same page changing one pixel a tick ("least") shows what the browser's frames alone cost.
 
     web_bench.py SITE [SECONDS [ROUNDS]]
 
 Each span starts a fresh headless Chromium with a profile of its own and its own server on
 127.0.0.1. CPU is run time in nanoseconds (schedstat, every thread) of the page's renderer, the
 GPU process (where headless Chromium composites) and the browser process, in % of a core.
-The pages take turns (ours, plain, floor, ours, ...) and the medians are compared: idle (only
-the tank's timer) against the floor, both animations against the plain page. Then the first
+Each page runs SETTLE seconds before it is measured: V8 compiles the hot code again in the
+background in a page's first seconds, and the figures are for a page that stays open. The
+pages take turns (ours, plain, floor, ours, ...) and the medians are compared: idle (only the
+tank's timer) against the floor, both animations against the plain page. Then the first
 complete paint with a warm cache (navigation to the needle drawn) and the site's size.
 """
 
@@ -24,6 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 import webharness  # noqa: E402
 
 FIRST_PAINTS = 8
+SETTLE = 10.0
 
 # Marks the moment the needle first shows: after each put or fill on the dial's canvas (the
 # page's first canvas), a look for the needle's red near the dial's centre.
@@ -122,7 +126,7 @@ def span(site_url, page, animate, seconds):
             start = "Start Simulazione"
             browser.click_button(start)
             browser.click_button("RIEMPI")
-        time.sleep(2.0)
+        time.sleep(SETTLE)
         pids = measured_processes(browser)
         time.sleep(1.0)
         before = {p: schedstat(p) for p in pids}
@@ -169,11 +173,12 @@ def main():
     ours = webharness.Site(site)
     plain = webharness.Site(plain_dir)
     # The plain page answers to the same buttons: "RIEMPI" fills.
-    pages = {"ours": (ours.url, ""), "plain": (plain.url, ""), "floor": (plain.url, "?floor")}
+    pages = {"ours": (ours.url, ""), "plain": (plain.url, ""), "floor": (plain.url, "?floor"),
+             "least": (plain.url, "?least")}
     results = {}
     try:
         for case, animate, names in (("idle", False, ("ours", "plain", "floor")),
-                                     ("both animations", True, ("ours", "plain"))):
+                                     ("both animations", True, ("ours", "plain", "least"))):
             for r in range(rounds):
                 for name in names:
                     url, page = pages[name]
@@ -205,6 +210,9 @@ def main():
     print("  %-22s %7.2f %7.2f %7s  %5.2f x plain   <= 0.4" % (
         "both animations", median("both animations", "ours"),
         median("both animations", "plain"), "", both))
+    print("  %-22s %7.2f          %5.2f x plain   (a pixel a tick: the frames alone)" % (
+        "  one pixel a tick", median("both animations", "least"),
+        median("both animations", "least") / median("both animations", "plain")))
     print("  %-22s %5.0f ms %5.0f ms %5s  %5.2f x plain   <= 1.0" % (
         "first paint, warm", statistics.median(paints["ours"]),
         statistics.median(paints["plain"]), "", first))

@@ -1,11 +1,13 @@
 // The bench's plain peer of the page: the same two instruments drawn the plain way, with the
 // canvas's own drawing calls, both repainted whole on every tick of two 50 ms timers. With
 // "?floor" in the address the ticks change the state but paint nothing (the first picture is
-// still drawn): what the timers alone cost.
+// still drawn): what the timers alone cost. With "?least" each tick changes one pixel of its
+// instrument's canvas: what the browser's frames alone cost, however little a page changes.
 'use strict';
 
 (function () {
   const floor = location.search.indexOf('floor') >= 0;
+  const least = location.search.indexOf('least') >= 0;
   const ratio = window.devicePixelRatio || 1;
   const scale = Math.max(1, Math.round(96 * ratio) / 96);
   const px = (v) => Math.round(v * scale);
@@ -112,15 +114,23 @@
     c.fillText('Livello del serbatoio: ' + state.level + ' L', x1, y1 - px(20));
   }
 
+  // One pixel in the corner, another colour each tick.
+  function Least(c, count) {
+    c.fillStyle = count % 2 ? '#000' : '#fff';
+    c.fillRect(0, 0, 1, 1);
+  }
+
   function GaugeTick() {
     state.value += 2 * state.direction;
     if (state.value >= 100 || state.value <= 0) state.direction = -state.direction;
-    if (!floor) DrawGauge();
+    if (least) Least(gauge, state.value);
+    else if (!floor) DrawGauge();
   }
   function TankTick() {
     if (state.open && state.level < 800) ++state.level;
     else if (state.close && state.level > 0) --state.level;
-    if (!floor) DrawTank();
+    if (least) Least(tank, state.level);
+    else if (!floor) DrawTank();
   }
 
   document.getElementById('start').addEventListener('click', function () {
