@@ -192,6 +192,9 @@ class IBackend {
     virtual TShowState RequestedStartState() = 0;
     // Runs the event loop until QuitEventLoop.
     virtual void RunEventLoop() = 0;
+    // Whether the event loop goes on after RunEventLoop has returned: a browser's runs the
+    // program's calls until the page is closed, so the program's objects must stay as long.
+    virtual bool LoopOutlivesRun() const { return false; }
     virtual void QuitEventLoop() = 0;
     // Serves pending events for at most milliseconds.
     virtual void ProcessEvents(int milliseconds) = 0;

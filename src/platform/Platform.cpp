@@ -56,11 +56,19 @@ void TPlatform::ProcessEvents(int milliseconds) {
 int RunProgram(const char* argv0, const std::function<void()>& body) {
     PrepareProcess();
     const std::string path = ProgramPath(argv0);
-    const TPlatform platform(path.c_str());
+    auto platform = std::make_unique<TPlatform>(path.c_str());
     // The application object goes before the platform: destroying it destroys the window,
     // whose timers still need the timer service. It is Application while it lives.
-    TApplication application(path);
-    return application.Execute(body);
+    auto application = std::make_unique<TApplication>(path);
+    const int result = application->Execute(body);
+    // Where the event loop runs on after the program's start (a page's), both stay for the
+    // rest of the process: the loop's calls reach the window through them.
+    if (const IBackend* backend = Backend();
+        result == 0 && backend != nullptr && backend->LoopOutlivesRun()) {
+        static_cast<void>(application.release());
+        static_cast<void>(platform.release());
+    }
+    return result;
 }
 
 } // namespace vcl

@@ -20,7 +20,6 @@
 // colours as $00BBGGRR; pixels as bytes R, G, B, A.
 extern "C" {
 void velometra_js_start();
-[[noreturn]] void velometra_js_leave_for_event_loop();
 double velometra_js_ratio();
 void velometra_js_post();
 std::int32_t velometra_js_system_color(std::int32_t index);

@@ -18,12 +18,6 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
   velometra_js_start: function () { VelometraPage.Start(); },
-  // Leaves main for the browser's event loop with the program's start-up still on the stack:
-  // the frames the unwinding gives up are taken back before anything runs again (WebPre.js).
-  velometra_js_leave_for_event_loop: function () {
-    VelometraPage.KeepStack(stackSave());
-    throw 'unwind';
-  },
   velometra_js_ratio: function () { return VelometraPage.Ratio(); },
   velometra_js_post: function () { VelometraPage.Post(); },
   velometra_js_system_color: function (index) { return VelometraPage.SystemColor(index); },

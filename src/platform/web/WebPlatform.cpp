@@ -82,9 +82,10 @@ class TWebBackend final : public IBackend {
     // Paints go up a band at a time as they are rasterised: nothing is held for the round.
     void EndPaintRound() override {}
     TShowState RequestedStartState() override { return TShowState::Normal; }
-    // The browser runs the event loop: main leaves for it here, keeping the runtime and what
-    // lives on main's stack, and the page calls the program back from then on.
-    void RunEventLoop() override { velometra_js_leave_for_event_loop(); }
+    // The browser runs the event loop: main returns into it, the runtime stays, and the page
+    // calls the program back from then on.
+    void RunEventLoop() override {}
+    bool LoopOutlivesRun() const override { return true; }
     // A page has no loop of the program's to end: closing the tab ends it.
     void QuitEventLoop() override {}
     // The browser serves events only between the program's calls.

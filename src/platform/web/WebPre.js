@@ -18,7 +18,6 @@ var VelometraPage = (function () {
   var posted = false;
   var channel = null;
   var fontReady = false;
-  var keptStack = 0;
 
   function Ratio() {
     var r = window.devicePixelRatio;
@@ -513,21 +512,9 @@ var VelometraPage = (function () {
     },
 
     FontReady: function () { return fontReady; },
-
-    // The stack as it was where main left for the event loop. The unwinding gives up the
-    // frames of main and of what it called, but the objects of the program's start-up (the
-    // platform, the application) live in them and must stay: once main has gone, the stack
-    // pointer goes back below them, so later calls from the page build on top of them.
-    KeepStack: function (pointer) { keptStack = pointer; },
-    RestoreStack: function () {
-      if (keptStack) stackRestore(keptStack);
-    },
   };
   return page;
 })();
-
-// Runs right after main has left, before any call from the page.
-Module['postRun'] = (Module['postRun'] || []).concat([function () { VelometraPage.RestoreStack(); }]);
 
 // The program starts once the bundled font is there: every text of the first paint is drawn
 // and measured in it. The font loads while the .wasm does, not after it.
