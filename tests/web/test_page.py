@@ -144,6 +144,17 @@ class PageTest(unittest.TestCase):
                              % (ratio, index))
 
 
+# Takes each change of the tank's meter with its time, into window.levels.
+LEVEL_WATCH = """
+window.levels = [];
+new MutationObserver(() => {
+  const m = document.querySelectorAll('.velometra-meter')[1];
+  window.levels.push([performance.now(), +m.ariaValueNow]);
+}).observe(document.querySelectorAll('.velometra-meter')[1],
+           {attributes: true, attributeFilter: ['aria-valuenow']});
+"""
+
+
 # Counts what the page's Content-Security-Policy refused, from the document's start.
 CSP_WATCH = """
 window.cspViolations = [];
@@ -284,11 +295,7 @@ class InputTest(PageTest):
         self.assertLess(self.meters()[1]["now"], level, "SVUOTA empties")
         # Ticks come about every 50 ms: a litre each, not made up when late. The meter says
         # the level when the layer announces it; each change is taken with its time.
-        b.evaluate("window.levels = []; new MutationObserver(() => { const m ="
-                   " document.querySelectorAll('.velometra-meter')[1];"
-                   " window.levels.push([performance.now(), +m.ariaValueNow]); }).observe("
-                   "document.querySelectorAll('.velometra-meter')[1], {attributes: true,"
-                   " attributeFilter: ['aria-valuenow']})")
+        b.evaluate(LEVEL_WATCH)
         b.click_button("RIEMPI")
         time.sleep(4.5)
         levels = b.evaluate("window.levels")
@@ -304,11 +311,7 @@ class InputTest(PageTest):
     def test_ticks_missed_while_frozen_are_not_made_up(self):
         b = self.browser
         b.open(self.site.url)
-        b.evaluate("window.levels = []; new MutationObserver(() => { const m ="
-                   " document.querySelectorAll('.velometra-meter')[1];"
-                   " window.levels.push([performance.now(), +m.ariaValueNow]); }).observe("
-                   "document.querySelectorAll('.velometra-meter')[1], {attributes: true,"
-                   " attributeFilter: ['aria-valuenow']})")
+        b.evaluate(LEVEL_WATCH)
         b.click_button("RIEMPI")
         time.sleep(2.5)
         # Two seconds without timers, as the browser gives a page it freezes. Headless
