@@ -149,8 +149,7 @@ def first_paints(site_url, page):
         browser.open(site_url + page, started=False)
         browser.wait_for("window.needleAt !== undefined", 30)
         for _ in range(FIRST_PAINTS):
-            browser.call("Page.reload", ignoreCache=False)
-            time.sleep(0.1)
+            browser.reload(started=False)
             times.append(browser.wait_for("window.needleAt", 30))
     finally:
         browser.close()

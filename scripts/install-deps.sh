@@ -22,8 +22,9 @@ declare -A groups=(
   [windows]="@build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wixl msitools
     osslsigncode libengine-pkcs11-openssl"
   # The page (`make web`): Debian's Emscripten and the node it runs on with its parser
-  # (node-acorn), and Python to serve the site (`make serve-web`).
-  [web]="@build emscripten nodejs node-acorn binaryen python3"
+  # (node-acorn), GoogleTest's sources for the WebAssembly suites built beside the site, and
+  # Python to serve the site (`make serve-web`).
+  [web]="@build emscripten nodejs node-acorn binaryen googletest python3"
   # Making the icon's sizes from its design (scripts/make-icons.sh); their results are
   # committed, so no build needs these.
   [icons]="librsvg2-bin icoutils python3"

@@ -2,6 +2,7 @@
 its own browser profile (webharness.py). Run by ctest from the Linux build (tests/web)."""
 
 import base64
+import hashlib
 import json
 import os
 import shutil
@@ -56,7 +57,10 @@ def contrast(a, b):
 
 
 def css_rgb(text):
+    """A computed colour: rgb(r, g, b) or color(srgb r g b) with channels from 0 to 1."""
     inside = text[text.index("(") + 1:text.index(")")].replace(",", " ").split()
+    if text.startswith("color("):
+        return tuple(round(float(v) * 255) for v in inside[1:4])
     return tuple(int(float(v)) for v in inside[:3])
 
 
@@ -93,8 +97,22 @@ class PageTest(unittest.TestCase):
         return self.browser.evaluate("document.activeElement && document.activeElement.textContent")
 
     def settle_meters(self):
-        """Waits out the announcements' quiet second, so the meters say the last state."""
-        time.sleep(1.3)
+        """Until the meters say the last state: the same values over more than the
+        announcements' quiet second."""
+        deadline = time.monotonic() + 15
+        before = self.meters()
+        while True:
+            time.sleep(1.2)
+            now = self.meters()
+            if now == before:
+                return
+            self.assertLess(time.monotonic(), deadline, "the meters keep changing")
+            before = now
+
+    def wait_painted(self, what):
+        """Until both panels are painted in the page's face colour (after a change of
+        density or scheme, which paints them afresh)."""
+        self.browser.wait_for(PAINTED_IN_SCHEME, 10, "the panels painted afresh: " + what)
 
     def assert_instruments_match(self, ratio, start_ratio, gauge_value, tank_level, name):
         """The page's dial and tank against the Linux program's at ratio x 96 DPI, with point
@@ -142,6 +160,24 @@ class PageTest(unittest.TestCase):
             self.assertEqual(pictures.differences(shown, canvas)[:10], [],
                              "the screen at ratio %s is not panel %d's canvas pixel for pixel"
                              % (ratio, index))
+
+
+# Whether both panels show the page's face colour inside and its highlight on their top edge:
+# painted in the scheme in force. (A canvas reads any syntax of a computed colour.)
+PAINTED_IN_SCHEME = """
+(() => {
+  const rgb = (css) => {
+    const c = document.createElement('canvas').getContext('2d');
+    c.fillStyle = css;
+    c.fillRect(0, 0, 1, 1);
+    return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)].join();
+  };
+  const face = rgb(getComputedStyle(document.querySelector('.velometra-form')).backgroundColor);
+  const light = rgb(getComputedStyle(document.querySelector('.velometra-color-highlight')).color);
+  const at = (i, x, y) => [...VelometraPage.PanelPixels(i, x, y, 1, 1).slice(0, 3)].join();
+  return [0, 1].every((i) => at(i, 3, 3) === face && at(i, 5, 0) === light);
+})()
+"""
 
 
 # Takes each change of the tank's meter with its time, into window.levels.
@@ -227,7 +263,7 @@ class LayoutTest(PageTest):
         want = scaled(PANELS[1], ratio)
         b.wait_for("VelometraPage.PanelSize(1)[0] === %d" % want[2], 10,
                    "the layout at ratio %s" % ratio)
-        time.sleep(0.3)
+        self.wait_painted("ratio %s" % ratio)
         size = b.panel_size(1) + b.evaluate(
             "(() => { const r = document.querySelectorAll('.velometra-panel')[1]"
             ".getBoundingClientRect(); return [r.width, r.height]; })()")
@@ -271,8 +307,8 @@ class InputTest(PageTest):
         b.wait_for("+document.querySelectorAll('.velometra-meter')[0].ariaValueNow > 0", 5,
                    "the needle to move across ticks")
         first = self.meters()[0]["now"]
-        time.sleep(1.2)
-        self.assertNotEqual(self.meters()[0]["now"], first, "the needle keeps moving")
+        b.wait_for("+document.querySelectorAll('.velometra-meter')[0].ariaValueNow !== %d"
+                   % first, 5, "the needle to keep moving")
         # Enter on the same button stops it; the value then holds.
         b.key("Enter", key_code=13, text="\r")
         b.wait_for("document.activeElement.textContent === 'Start Simulazione'", 5,
@@ -291,8 +327,8 @@ class InputTest(PageTest):
         time.sleep(1.2)
         self.assertEqual(self.meters()[1]["now"], level, "CHIUDI holds the level")
         b.click_button("SVUOTA")
-        time.sleep(1.5)
-        self.assertLess(self.meters()[1]["now"], level, "SVUOTA empties")
+        b.wait_for("+document.querySelectorAll('.velometra-meter')[1].ariaValueNow < %d"
+                   % level, 5, "SVUOTA to empty the tank")
         # Ticks come about every 50 ms: a litre each, not made up when late. The meter says
         # the level when the layer announces it; each change is taken with its time.
         b.evaluate(LEVEL_WATCH)
@@ -390,6 +426,17 @@ class SchemeTest(PageTest):
         # Outside the instruments the panel takes the page's button face.
         corner = b.canvas_pixels(0, 3, 3, 1, 1)
         self.assertEqual(tuple(corner[:3]), css_rgb(face), "%s: the panel's face" % name)
+        # Its bevel in the scheme's highlight (top and left) and shadow (bottom and right),
+        # whatever syntax the style sheet's colours compute to.
+        _, _, shadow, highlight = b.evaluate(
+            "[...document.querySelectorAll('#velometra-colors span')]"
+            ".map(e => getComputedStyle(e).color)")
+        width, height = b.panel_size(0)
+        for (x, y), want, edge in (((5, 0), highlight, "top"), ((0, 5), highlight, "left"),
+                                   ((width - 1, 5), shadow, "right"),
+                                   ((5, height - 1), shadow, "bottom")):
+            got = tuple(b.canvas_pixels(0, x, y, 1, 1)[:3])
+            self.assertEqual(got, css_rgb(want), "%s: the bevel's %s edge" % (name, edge))
         b.screenshot("page-ratio1-%s" % name)
 
     def test_dark_scheme_and_forced_colours_stay_legible(self):
@@ -398,14 +445,16 @@ class SchemeTest(PageTest):
         self.check_legible("default")
         b.set_media(prefers_color_scheme="dark")
         b.wait_for("getComputedStyle(document.body).backgroundColor !== 'rgb(255, 255, 255)'", 5)
-        time.sleep(0.5)
+        self.wait_painted("dark")
         self.check_legible("dark")
         b.set_media(prefers_color_scheme="light", forced_colors="active")
-        time.sleep(0.5)
+        b.wait_for("matchMedia('(forced-colors: active)').matches", 5)
+        self.wait_painted("forced colours")
         self.check_legible("forced")
         b.set_ratio(2)
         b.set_media(prefers_color_scheme="dark")
-        time.sleep(0.8)
+        b.wait_for("VelometraPage.PanelSize(1)[0] === %d" % scaled(PANELS[1], 2)[2], 10)
+        self.wait_painted("dark at ratio 2")
         b.screenshot("page-ratio2-dark")
 
 
@@ -414,8 +463,6 @@ class OfflineTest(PageTest):
         b = self.browser
         b.open(self.site.url)
         # The service worker has kept the site and controls the page once it is reloaded.
-        b.wait_for("navigator.serviceWorker.ready.then(() => true) && "
-                   "navigator.serviceWorker.controller !== undefined", 20)
         b.evaluate("navigator.serviceWorker.ready.then(() => 1)", await_promise=True)
         b.reload()
         b.wait_for("!!navigator.serviceWorker.controller", 10, "the worker controlling the page")
@@ -435,7 +482,8 @@ class OfflineTest(PageTest):
         b.click_button("RIEMPI")
         b.wait_for("+document.querySelectorAll('.velometra-meter')[1].ariaValueNow > 0", 10,
                    "the tank filling offline")
-        # Every request of the whole visit went to the site's own origin.
+        # Every request of the whole visit went to the site's own origin. (The worker's own
+        # requests are the files it keeps, named relative to the site: test_site.py.)
         b.drain(0.2)
         urls = [e["params"]["request"]["url"] for e in b.events
                 if e["method"] == "Network.requestWillBeSent"]
@@ -443,9 +491,11 @@ class OfflineTest(PageTest):
         others = [u for u in urls if not u.startswith(self.site.url)]
         self.assertEqual(others, [])
 
-    def test_a_new_version_replaces_the_whole_set(self):
+    def serve_a_copy(self):
+        """Serves a copy of the site, so that a new version can be put in its place, and
+        opens it until its worker controls the page; returns the copy's folder and the
+        cache the worker keeps it in."""
         b = self.browser
-        # A copy of the site, so that a new version can be put in its place.
         folder = tempfile.mkdtemp(prefix="velometra-site-")
         self.addCleanup(shutil.rmtree, folder, True)
         copy = os.path.join(folder, "site")
@@ -458,26 +508,59 @@ class OfflineTest(PageTest):
         b.reload()
         b.wait_for("!!navigator.serviceWorker.controller", 10)
         old = b.evaluate("caches.keys()", await_promise=True)
-        tail = "fetch('Velometra.js').then(r => r.text()).then(t => t.slice(-40))"
-        # The new version: another script and the worker that keeps it.
-        with open(os.path.join(copy, "Velometra.js"), "a") as f:
-            f.write("\n// the new version\n")
-        with open(os.path.join(copy, "sw.js")) as f:
-            worker = f.read()
-        self.assertIn(old[0], worker)
-        with open(os.path.join(copy, "sw.js"), "w") as f:
-            f.write(worker.replace(old[0], "velometra-newversion"))
+        self.assertEqual(len(old), 1)
+        return copy, old[0]
+
+    @staticmethod
+    def new_version(copy, old_cache, script=True, worker=True):
+        """Writes a new version's script and its worker (with the new script's digest and
+        a new cache) into the copy: either or both, as a copy onto a server goes."""
+        with open(os.path.join(copy, "Velometra.js"), "rb") as f:
+            old_script = f.read()
+        new_script = old_script + b"\n// the new version\n"
+        if script:
+            with open(os.path.join(copy, "Velometra.js"), "wb") as f:
+                f.write(new_script)
+        if worker:
+            with open(os.path.join(copy, "sw.js")) as f:
+                text = f.read()
+            old_digest = hashlib.sha256(old_script).hexdigest()
+            assert old_cache in text and old_digest in text
+            text = text.replace(old_cache, "velometra-newversion").replace(
+                old_digest, hashlib.sha256(new_script).hexdigest())
+            with open(os.path.join(copy, "sw.js"), "w") as f:
+                f.write(text)
+
+    # The end of the script the page is served now, which says whether it is the new one.
+    SCRIPT_TAIL = "fetch('Velometra.js').then(r => r.text()).then(t => t.slice(-40))"
+
+    def wait_for_update(self):
+        """Asks for the worker again and waits for its install to end; returns whether a new
+        worker is waiting."""
+        b = self.browser
+        b.evaluate("navigator.serviceWorker.getRegistration().then(r => r.update())"
+                   ".then(() => 1, () => 1)", await_promise=True)
+        deadline = time.monotonic() + 15
+        while True:
+            installing, waiting = b.evaluate(
+                "navigator.serviceWorker.getRegistration().then(r => [!!r.installing,"
+                " !!r.waiting])", await_promise=True)
+            if not installing:
+                return waiting
+            self.assertLess(time.monotonic(), deadline, "the new worker's install never ends")
+            time.sleep(0.2)
+
+    def test_a_new_version_replaces_the_whole_set(self):
+        b = self.browser
+        copy, old = self.serve_a_copy()
+        self.new_version(copy, old)
         # The page open now finds the new worker, which fills its own cache and waits: the page
         # is still served the old script.
         b.reload()
-        deadline = time.monotonic() + 15
-        while not b.evaluate("navigator.serviceWorker.getRegistration().then(r => !!(r &&"
-                             " r.waiting))", await_promise=True):
-            self.assertLess(time.monotonic(), deadline, "no new worker waiting")
-            time.sleep(0.2)
-        self.assertNotIn("new version", b.evaluate(tail, await_promise=True))
+        self.assertTrue(self.wait_for_update(), "no new worker waiting")
+        self.assertNotIn("new version", b.evaluate(self.SCRIPT_TAIL, await_promise=True))
         self.assertEqual(sorted(b.evaluate("caches.keys()", await_promise=True)),
-                         sorted([old[0], "velometra-newversion"]))
+                         sorted([old, "velometra-newversion"]))
         # Every tab of the old version closed: the next visit gets the new one whole, and the
         # old cache is gone.
         b.open("about:blank", started=False)
@@ -488,11 +571,44 @@ class OfflineTest(PageTest):
             self.assertLess(time.monotonic(), deadline, "the old version's cache stays")
             time.sleep(0.2)
             b.reload()
-        self.assertIn("new version", b.evaluate(tail, await_promise=True))
+        self.assertIn("new version", b.evaluate(self.SCRIPT_TAIL, await_promise=True))
         kept = b.evaluate("caches.open('velometra-newversion').then(c => c.keys())"
                           ".then(k => k.map(r => r.url))", await_promise=True)
         self.assertIn(self.site.url + "Velometra.wasm", kept)
         self.assertIn(self.site.url + "Velometra.js", kept)
+
+    def test_a_version_half_copied_onto_the_server_is_not_kept(self):
+        b = self.browser
+        copy, old = self.serve_a_copy()
+        # The new worker is on the server, the new script not yet: the worker does not keep
+        # the old script under the new version, and the page stays the old version whole.
+        self.new_version(copy, old, script=False)
+        b.reload()
+        self.assertFalse(self.wait_for_update(), "a worker with the old script waits")
+        self.assertEqual(b.evaluate("caches.keys()", await_promise=True), [old])
+        self.assertNotIn("new version", b.evaluate(self.SCRIPT_TAIL, await_promise=True))
+        b.click_button("RIEMPI")
+        b.wait_for("+document.querySelectorAll('.velometra-meter')[1].ariaValueNow > 0", 10,
+                   "the old version still running")
+        # Once the copy is whole, the next visit takes the new version.
+        self.new_version(copy, old, worker=False)
+        b.reload()
+        self.assertTrue(self.wait_for_update(), "the whole new version is not taken")
+
+    def test_other_files_of_the_folder_open_as_themselves(self):
+        b = self.browser
+        b.open(self.site.url)
+        b.evaluate("navigator.serviceWorker.ready.then(() => 1)", await_promise=True)
+        b.reload()
+        b.wait_for("!!navigator.serviceWorker.controller", 10)
+        # The worker opens the page for the folder, and no other address.
+        for name, text in (("licenses/LICENSE.txt", "MIT License"),
+                           ("licenses/NotoSans-LICENSE.txt", "Open Font License")):
+            b.open(self.site.url + name, started=False)
+            b.wait_for("document.readyState === 'complete' && !!document.body", 10)
+            self.assertIn(text, b.evaluate("document.body.innerText"), name)
+        b.open(self.site.url + "index.html")
+        self.assertEqual(b.evaluate("document.title"), "Velometra")
 
     def test_installable_manifest(self):
         b = self.browser
@@ -514,6 +630,14 @@ class BlockedStorageTest(PageTest):
     def test_runs_with_cookies_and_storage_blocked(self):
         b = self.browser
         b.open(self.site.url)
+        # The profile's blocking is in force: the page can keep nothing. (Chromium's
+        # navigator.cookieEnabled says true all the same.)
+        self.assertEqual(b.evaluate("document.cookie = 'kept=1', document.cookie"), "")
+        self.assertEqual(b.evaluate("(() => { try { localStorage.setItem('kept', '1');"
+                                    " return 'kept'; } catch (e) { return e.name; } })()"),
+                         "SecurityError")
+        self.assertEqual(b.evaluate("caches.open('kept').then(() => 'kept', e => e.name)",
+                                    await_promise=True), "SecurityError")
         b.click_button("Start Simulazione")
         b.wait_for("+document.querySelectorAll('.velometra-meter')[0].ariaValueNow > 0", 10,
                    "the needle moving with storage blocked")
@@ -527,9 +651,12 @@ class ReportTest(PageTest):
         b = self.browser
         b.call("Page.addScriptToEvaluateOnNewDocument", source=REFUSING_TIMERS % "false")
         b.open(self.site.url)
+        b.click_button("RIEMPI")
         b.evaluate("window.velometraRefuseTimers = true")
         b.click_button("Start Simulazione")
         b.wait_for("document.getElementById('velometra-report').open", 5, "the report")
+        level = "+document.querySelectorAll('.velometra-meter')[1].ariaValueNow"
+        opened = b.evaluate(level)
         self.assertTrue(b.evaluate("document.getElementById('velometra-report').matches(':modal')"))
         self.assertEqual(b.evaluate("document.getElementById('velometra-report-title').textContent"),
                          "Velometra")
@@ -538,6 +665,8 @@ class ReportTest(PageTest):
         self.assertEqual(self.focused(), "OK")
         b.screenshot("page-report")
         # The tank's timer ticks on while the report is open, as under the desktop's box.
+        b.wait_for("%s > %d" % (level, opened), 5, "the tank filling under the report")
+        self.assertTrue(b.evaluate("document.getElementById('velometra-report').open"))
         b.evaluate("window.velometraRefuseTimers = false")
         # Dismissed with Enter on its OK button; a second error then gets a box of its own.
         b.key("Enter", key_code=13, text="\r")

@@ -2,6 +2,7 @@
 everything the page needs, the manifest's icons are the sizes it says, the licences go with
 it, and the whole is under 1 MiB as served. Run by ctest from the Linux build (tests/web)."""
 
+import hashlib
 import json
 import os
 import re
@@ -31,9 +32,14 @@ class SiteTest(unittest.TestCase):
     def test_the_worker_keeps_every_file_the_page_needs(self):
         with open(os.path.join(SITE, "sw.js")) as f:
             worker = f.read()
-        kept = re.findall(r'^\s*"([^"]+)",?$', worker, re.M)
+        digests = dict(re.findall(r'^\s*"([^"]+)": "([0-9a-f]{64})",?$', worker, re.M))
+        kept = list(digests)
         self.assertRegex(worker, r"const kCache = 'velometra-[0-9a-f]{16}';")
         served = self.files()
+        # Each with the digest of the file as served: the worker keeps only those.
+        for name, digest in digests.items():
+            with open(os.path.join(SITE, name), "rb") as f:
+                self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
         # Everything but the worker itself and the licences is kept, and nothing else.
         self.assertEqual(sorted(kept), [f for f in served
                                         if f != "sw.js" and not f.startswith("licenses/")])

@@ -162,13 +162,21 @@ class Browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=20.0, what=None):
+        """Until expression is true in the page; returns its value. A page between two
+        documents (a reload, a navigation) has no context to ask for a while: the question
+        is asked again."""
         deadline = time.monotonic() + timeout
+        error = None
         while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
+            try:
+                value = self.evaluate(expression)
+                if value:
+                    return value
+            except ProtocolError as raised:
+                error = raised
             if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s" % (what or expression))
+                raise AssertionError("timed out waiting for %s%s" % (
+                    what or expression, " (last: %s)" % error if error else ""))
             time.sleep(0.05)
 
     def set_ratio(self, ratio, width=900, height=600):
@@ -195,9 +203,13 @@ class Browser:
                       timeout, "the program's window")
 
     def reload(self, started=True):
+        """Reloads the page; with started, until the new document's program has painted."""
+        # A mark on the old document, which the new one has not: what comes after the reload
+        # is read from the new page, never from the old one still showing.
+        self.evaluate("window.velometraBeforeReload = true")
         self.call("Page.reload", ignoreCache=False)
+        self.wait_for("!window.velometraBeforeReload", 30, "the reloaded document")
         if started:
-            time.sleep(0.2)
             self.wait_started()
 
     def screenshot(self, name):

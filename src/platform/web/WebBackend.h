@@ -120,6 +120,9 @@ class TWebWindow : public INativeWindow {
     TRect FInvalid;
     bool FExposePosted = false;
     std::function<void()> FLater;
+    // What each meter of a panel says: the state last announced, by the paint box's index.
+    std::vector<TAccessibleState> FMeters;
+    void SetMeter(const TPaintBox& box, std::size_t index) const;
 };
 
 // The browser's timers (setInterval), ticked by shared clocks. The browser runs a late

@@ -3,9 +3,8 @@
 mergeInto(LibraryManager.library, {
   // The address an exception names in the last-chance report: the code offset in the .wasm
   // of the code that raised it. The runtime's own takes the frame at the given depth even
-  // where that is one of its JavaScript trampolines (calls that can throw go through them),
-  // and then gives a line of the script instead; here the first WebAssembly frame from that
-  // depth on is taken. V8 names such a frame by its byte offset in the module, so the
+  // where that is a frame of the script, and then gives a line of the script instead; here
+  // the first WebAssembly frame from that depth on is taken. V8 names such a frame by its byte offset in the module, so the
   // runtime's offset converter (which reads the whole .wasm again at start-up) is not needed.
   emscripten_return_address__deps: [],
   emscripten_return_address: function (level) {

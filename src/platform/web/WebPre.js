@@ -44,6 +44,23 @@ var VelometraPage = (function () {
     scratchAscent = Math.round(scratchContext.measureText('').fontBoundingBoxAscent);
   }
 
+  // The colour (0x00BBGGRR) a computed CSS colour names, in whatever syntax it comes
+  // (rgb(), color(srgb ...) for a mix of system colours, ...): a canvas takes them all.
+  var colorContext = null;
+  function ColorValue(css) {
+    if (!colorContext) {
+      var canvas = document.createElement('canvas');
+      canvas.width = 1;
+      canvas.height = 1;
+      colorContext = canvas.getContext('2d', { willReadFrequently: true });
+    }
+    colorContext.fillStyle = '#000';
+    colorContext.fillStyle = css;
+    colorContext.fillRect(0, 0, 1, 1);
+    var d = colorContext.getImageData(0, 0, 1, 1).data;
+    return d[0] | (d[1] << 8) | (d[2] << 16);
+  }
+
   function Css(rgb) {
     return 'rgb(' + (rgb & 0xFF) + ',' + ((rgb >> 8) & 0xFF) + ',' + ((rgb >> 16) & 0xFF) + ')';
   }
@@ -236,9 +253,7 @@ var VelometraPage = (function () {
       }
       var names = { 8: 'text', 15: 'face', 16: 'shadow', 20: 'highlight' };
       var span = probe.querySelector('.velometra-color-' + (names[index] || 'text'));
-      var m = /rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(getComputedStyle(span).color);
-      if (!m) return 0;
-      return (+m[1]) | ((+m[2]) << 8) | ((+m[3]) << 16);
+      return ColorValue(getComputedStyle(span).color);
     },
 
     CreateForm: function () {

@@ -175,17 +175,24 @@ void TWebWindow::ExposeInvalid() {
     ShowMeters();
 }
 
+// A meter takes its paint box's place at every paint of the panel (a change of size or
+// density moves it), and the state last announced: the first look at a box is its starting
+// state, and later ones come from the layer's announcements, at their pace.
 void TWebWindow::ShowMeters() {
     const std::vector<TPaintBox*> boxes = FControl.AccessibleBoxes();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const TPaintBox& box = *boxes[i];
-        const TAccessibleState state = box.AccessibleState();
-        velometra_js_set_meter(FId, static_cast<std::int32_t>(i), box.Left(), box.Top(),
-                               box.Width(), box.Height(), state.Name.data(), state.Name.size(),
-                               state.ValueText.data(), state.ValueText.size(),
-                               state.Description.data(), state.Description.size(), state.Value,
-                               state.Minimum, state.Maximum);
+        if (i >= FMeters.size())
+            FMeters.push_back(boxes[i]->AccessibleState());
+        SetMeter(*boxes[i], i);
     }
+}
+
+void TWebWindow::SetMeter(const TPaintBox& box, std::size_t index) const {
+    const TAccessibleState& state = FMeters[index];
+    velometra_js_set_meter(FId, static_cast<std::int32_t>(index), box.Left(), box.Top(),
+                           box.Width(), box.Height(), state.Name.data(), state.Name.size(),
+                           state.ValueText.data(), state.ValueText.size(), state.Description.data(),
+                           state.Description.size(), state.Value, state.Minimum, state.Maximum);
 }
 
 void TWebWindow::CallLater(std::uint32_t milliseconds, std::function<void()> call) {
@@ -203,15 +210,19 @@ void TWebWindow::RunLater() {
         call();
 }
 
-// What the layer announces is what the meters say: their attributes change at the pace of
-// its announcements, not of the paints.
+// What the layer announces is what the meters say: their values change at the pace of its
+// announcements, not of the paints.
 void TWebWindow::AccessibleChanged(const TPaintBox& box, std::size_t index,
                                    const TAccessibleState& /*before*/,
                                    const TAccessibleState& now) {
-    velometra_js_set_meter(FId, static_cast<std::int32_t>(index), box.Left(), box.Top(),
-                           box.Width(), box.Height(), now.Name.data(), now.Name.size(),
-                           now.ValueText.data(), now.ValueText.size(), now.Description.data(),
-                           now.Description.size(), now.Value, now.Minimum, now.Maximum);
+    // Boxes before it that no paint has shown yet start from what they show now.
+    const std::vector<TPaintBox*> boxes = FControl.AccessibleBoxes();
+    while (FMeters.size() < index && FMeters.size() < boxes.size())
+        FMeters.push_back(boxes[FMeters.size()]->AccessibleState());
+    if (index >= FMeters.size())
+        FMeters.resize(index + 1);
+    FMeters[index] = now;
+    SetMeter(box, index);
 }
 
 namespace {
@@ -219,9 +230,14 @@ namespace {
 void ExposePosted() {
     std::vector<std::int32_t> ids;
     ids.swap(gExposeQueue);
+    // Each panel on its own: one that fails does not keep the others from their paints.
     for (const std::int32_t id : ids) {
-        if (TWebWindow* window = TWebWindow::Find(id))
-            window->ExposeInvalid();
+        try {
+            if (TWebWindow* window = TWebWindow::Find(id))
+                window->ExposeInvalid();
+        } catch (...) {
+            HandleCurrentException();
+        }
     }
 }
 
