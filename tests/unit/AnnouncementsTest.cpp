@@ -65,17 +65,9 @@ class TRecordingWindow final : public vcl::INativeWindow {
     TRecordingWindow& operator=(const TRecordingWindow&) = delete;
 
     void SetBounds(const vcl::TRect& /*bounds*/) override {}
-    void SetText(const vcl::String& /*text*/) override {}
     void SetFont(const vcl::TFont& /*font*/) override {}
-    void Show(vcl::TShowState /*state*/) override {}
-    void Close() override {}
     bool Visible() const override { return true; }
-    void SetTabOrder(const std::vector<vcl::INativeWindow*>& /*order*/) override {}
-    void FollowMonitor() override {}
-    bool Focused() const override { return false; }
-    void SetFocus() override {}
     void Invalidate(const vcl::TRect& /*rect*/) override {}
-    void PutUp(const std::vector<vcl::TRect>& /*rects*/) override {}
     void CallLater(std::uint32_t wait, std::function<void()> call) override {
         FLog.Later = TWindowLog::TLater{FClock.Elapsed() + milliseconds(wait), std::move(call)};
         ++FLog.LaterRequests;

@@ -24,22 +24,13 @@ namespace {
 class THeadlessWindow final : public vcl::INativeWindow {
   public:
     void SetBounds(const vcl::TRect& /*bounds*/) override {}
-    void SetText(const vcl::String& /*text*/) override {}
     void SetFont(const vcl::TFont& /*font*/) override {}
     void Show(vcl::TShowState /*state*/) override { FVisible = true; }
     void Close() override { FVisible = false; }
     bool Visible() const override { return FVisible; }
-    void SetTabOrder(const std::vector<vcl::INativeWindow*>& /*order*/) override {}
-    void FollowMonitor() override {}
-    bool Focused() const override { return false; }
-    void SetFocus() override {}
     void Invalidate(const vcl::TRect& /*rect*/) override {}
-    void PutUp(const std::vector<vcl::TRect>& /*rects*/) override {}
     void CallLater(std::uint32_t /*milliseconds*/, std::function<void()> /*call*/) override {}
     void CancelLater() override {}
-    void AccessibleChanged(const vcl::TPaintBox& /*box*/, std::size_t /*index*/,
-                           const vcl::TAccessibleState& /*before*/,
-                           const vcl::TAccessibleState& /*now*/) override {}
 
   private:
     bool FVisible = false;
