@@ -4,6 +4,7 @@
 // child.
 #include "platform/win32/Win32Automation.h"
 #include "platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Com.h"
 
 #include <oleacc.h>
 
@@ -40,24 +41,12 @@ class TPanelAccessible final : public IAccessible {
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-            IsEqualIID(iid, IID_IAccessible)) {
-            *object = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        IAccessible* self = this;
+        return QueryOffered(*self, iid, object,
+                            {{IID_IUnknown, self}, {IID_IDispatch, self}, {IID_IAccessible, self}});
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --FReferences;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return FReferences.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return FReferences.Release(this); }
 
     // IDispatch: clients of IAccessible call it directly.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -293,7 +282,7 @@ class TPanelAccessible final : public IAccessible {
 
   private:
     HWND FWnd;
-    ULONG FReferences = 1;
+    TComReferences<TPanelAccessible> FReferences;
 
     TPanel* Panel() const {
         return IsWindow(FWnd) != 0 ? dynamic_cast<TPanel*>(ControlOf(FWnd)) : nullptr;

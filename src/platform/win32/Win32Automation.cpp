@@ -5,6 +5,7 @@
 // property changes and as a notification, which is spoken wherever the focus is. The MSAA
 // objects (Win32Accessibility.cpp) stay for readers that only know those.
 #include "platform/win32/Win32Automation.h"
+#include "platform/win32/Win32Com.h"
 
 #include "platform/Controls.h"
 #include "platform/SysUtils.h"
@@ -111,28 +112,17 @@ class TPanelRoot final : public IRawElementProviderSimple,
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IRawElementProviderSimple)))
-            *object = static_cast<IRawElementProviderSimple*>(this);
-        else if (IsEqualIID(iid, __uuidof(IRawElementProviderFragment)))
-            *object = static_cast<IRawElementProviderFragment*>(this);
-        else if (IsEqualIID(iid, __uuidof(IRawElementProviderFragmentRoot)))
-            *object = static_cast<IRawElementProviderFragmentRoot*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+        auto* simple = static_cast<IRawElementProviderSimple*>(this);
+        return QueryOffered(*simple, iid, object,
+                            {{IID_IUnknown, simple},
+                             {__uuidof(IRawElementProviderSimple), simple},
+                             {__uuidof(IRawElementProviderFragment),
+                              static_cast<IRawElementProviderFragment*>(this)},
+                             {__uuidof(IRawElementProviderFragmentRoot),
+                              static_cast<IRawElementProviderFragmentRoot*>(this)}});
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --FReferences;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return FReferences.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return FReferences.Release(this); }
 
     // IRawElementProviderSimple
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
@@ -265,7 +255,7 @@ class TPanelRoot final : public IRawElementProviderSimple,
     // The window spoken for, not the panel: a client may keep an element after the window is
     // gone, and then every call answers that the element is not available.
     HWND FWnd;
-    ULONG FReferences = 1;
+    TComReferences<TPanelRoot> FReferences;
 };
 
 // One instrument: a read-only value within a range, with its reading as text.
@@ -279,30 +269,23 @@ class TInstrument final : public IRawElementProviderSimple,
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IRawElementProviderSimple)))
-            *object = static_cast<IRawElementProviderSimple*>(this);
-        else if (IsEqualIID(iid, __uuidof(IRawElementProviderFragment)))
-            *object = static_cast<IRawElementProviderFragment*>(this);
-        else if (IsEqualIID(iid, kIID_IRangeValueProvider) && HasRange())
-            *object = static_cast<IRangeValueProvider*>(this);
-        else if (IsEqualIID(iid, kIID_IValueProvider) && HasRange())
-            *object = static_cast<IValueProvider*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+        auto* simple = static_cast<IRawElementProviderSimple*>(this);
+        // The value patterns only while the paint box has a range to give; the range is
+        // looked up only when one of them is asked for.
+        const bool range =
+            (IsEqualIID(iid, kIID_IRangeValueProvider) || IsEqualIID(iid, kIID_IValueProvider)) &&
+            HasRange();
+        return QueryOffered(
+            *simple, iid, object,
+            {{IID_IUnknown, simple},
+             {__uuidof(IRawElementProviderSimple), simple},
+             {__uuidof(IRawElementProviderFragment),
+              static_cast<IRawElementProviderFragment*>(this)},
+             {kIID_IRangeValueProvider, range ? static_cast<IRangeValueProvider*>(this) : nullptr},
+             {kIID_IValueProvider, range ? static_cast<IValueProvider*>(this) : nullptr}});
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --FReferences;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return FReferences.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return FReferences.Release(this); }
 
     // IRawElementProviderSimple
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
@@ -513,7 +496,7 @@ class TInstrument final : public IRawElementProviderSimple,
   private:
     HWND FWnd;
     std::size_t FIndex;
-    ULONG FReferences = 1;
+    TComReferences<TInstrument> FReferences;
 
     const TPaintBox* Box() const {
         const TPanel* panel = PanelOf(FWnd);
