@@ -17,33 +17,41 @@
 
 namespace velometra_test {
 
-// The paint box's pixels as its panel's window shows them, $00RRGGBB.
-inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
-    HWND panel = vcl::win32::Wnd(*box.Parent());
-    HDC dc = GetDC(panel);
+// What draw(memory, dc) puts into a width x height bitmap, $00RRGGBB row after row: memory
+// is a DC with the bitmap selected, dc the window's own.
+template <class F> std::vector<std::uint32_t> DrawnPixels(HWND wnd, int width, int height, F draw) {
+    HDC dc = GetDC(wnd);
     HDC memory = CreateCompatibleDC(dc);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = box.Width();
-    info.bmiHeader.biHeight = -box.Height();
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, box.Width(), box.Height(), dc, box.Left(), box.Top(), SRCCOPY);
+    draw(memory, dc);
     GdiFlush();
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> result(pixels, pixels + static_cast<std::size_t>(box.Width()) *
-                                                           static_cast<std::size_t>(box.Height()));
+    std::vector<std::uint32_t> result(pixels, pixels + static_cast<std::size_t>(width) *
+                                                           static_cast<std::size_t>(height));
     for (auto& p : result)
         p &= 0xFFFFFF;
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(panel, dc);
+    ReleaseDC(wnd, dc);
     return result;
+}
+
+// The paint box's pixels as its panel's window shows them, $00RRGGBB.
+inline std::vector<std::uint32_t> OnScreen(const vcl::TPaintBox& box) {
+    return DrawnPixels(
+        vcl::win32::Wnd(*box.Parent()), box.Width(), box.Height(), [&box](HDC memory, HDC dc) {
+            BitBlt(memory, 0, 0, box.Width(), box.Height(), dc, box.Left(), box.Top(), SRCCOPY);
+        });
 }
 
 // A buffer's pixels as $00RRGGBB, row after row, to compare with OnScreen.

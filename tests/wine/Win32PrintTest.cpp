@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace vcl;
+using velometra_test::DrawnPixels;
 using velometra_test::HasUpdateArea;
 using velometra_test::OnScreen;
 using velometra_test::Pixels;
@@ -31,34 +32,15 @@ class TClientPicture {
         GetClientRect(wnd, &client);
         Width = client.right;
         Height = client.bottom;
-        HDC dc = GetDC(wnd);
-        HDC memory = CreateCompatibleDC(dc);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = Width;
-        info.bmiHeader.biHeight = -Height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (source == TSource::Screen) {
-            BitBlt(memory, 0, 0, Width, Height, dc, 0, 0, SRCCOPY);
-        } else {
-            SetDCBrushColor(memory, kSentinel);
-            FillRect(memory, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-            SendMessageW(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-        }
-        GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
-        Pixels.assign(pixels, pixels + static_cast<std::size_t>(Width) * Height);
-        for (auto& p : Pixels)
-            p &= 0xFFFFFF;
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(wnd, dc);
+        Pixels = DrawnPixels(wnd, Width, Height, [&](HDC memory, HDC dc) {
+            if (source == TSource::Screen) {
+                BitBlt(memory, 0, 0, Width, Height, dc, 0, 0, SRCCOPY);
+            } else {
+                SetDCBrushColor(memory, kSentinel);
+                FillRect(memory, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+                SendMessageW(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+            }
+        });
     }
     int Width = 0;
     int Height = 0;
